@@ -1,0 +1,33 @@
+import { fileURLToPath, URL } from 'node:url'
+import { defineConfig } from 'vitest/config'
+import vue from '@vitejs/plugin-vue'
+
+const fromRoot = (path: string) => fileURLToPath(new URL(path, import.meta.url))
+
+// The page runs inside Qt WebEngine 6.4, which is Chromium 102.
+const webViewTarget = 'chrome102'
+
+export default defineConfig({
+  root: fromRoot('./ui'),
+  base: '/',
+  plugins: [vue()],
+  resolve: {
+    alias: {
+      '@engine': fromRoot('./engine'),
+      '@workspace': fromRoot('./workspace'),
+      '@ui': fromRoot('./ui'),
+    },
+  },
+  build: {
+    outDir: fromRoot('./build/web'),
+    emptyOutDir: true,
+    target: webViewTarget,
+    cssTarget: webViewTarget,
+    chunkSizeWarningLimit: 4096,
+  },
+  test: {
+    root: fromRoot('.'),
+    include: ['engine/**/*.test.ts', 'workspace/**/*.test.ts', 'ui/**/*.test.ts'],
+    environment: 'node',
+  },
+})
