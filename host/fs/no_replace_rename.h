@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace quorrel::fs {
+
+// Renames from to to, refusing when to already names another entry. A rename
+// onto the same entry (a change of letter case on a file system that ignores
+// case) goes through. Answers 0 or the system's error number.
+int renameWithoutReplacing(const std::string& from, const std::string& to);
+
+// 0 when path can be queried (following links), else the system's error number.
+int queryError(const std::string& path);
+
+}  // namespace quorrel::fs

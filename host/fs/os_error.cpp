@@ -1,0 +1,11 @@
+#include "os_error.h"
+
+#include <system_error>
+
+namespace quorrel::fs {
+
+std::string osErrorText(int code) {
+    return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace quorrel::fs

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The system's rules for taking paths apart and joining them.
+namespace quorrel::fs::path_rules {
+
+bool isSeparator(char c);
+
+// The folder that holds path, or nothing when path is a root.
+std::optional<std::string> parentOf(const std::string& path);
+
+// name below folder; a name that is absolute on its own stands for itself.
+std::string join(const std::string& folder, const std::string& name);
+
+// The folder argument as it appears in the records of its own files: trailing
+// separators go, except for a root.
+std::string withoutTrailingSeparators(const std::string& folder);
+
+}  // namespace quorrel::fs::path_rules

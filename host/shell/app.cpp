@@ -1,0 +1,44 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <exception>
+
+#include "main_window.h"
+#include "page_scheme.h"
+
+namespace quorrel {
+namespace {
+
+// V8 falls back to its linear-time engine for a regular expression that
+// backtracks excessively, so a user's pattern cannot freeze the window for good.
+void enableBoundedRegExp() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --js-flags=--enable-experimental-regexp-engine-on-excessive-backtracks";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const std::function<PageServices()>& makeServices) {
+    try {
+        enableBoundedRegExp();
+        registerPageScheme();
+        QApplication::setApplicationName(QStringLiteral("Quorrel"));
+        QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        QApplication app(argc, argv);
+        app.setWindowIcon(QIcon(QStringLiteral(":/icons/quorrel.png")));
+
+        PageServices services = makeServices();
+        MainWindow window(services);
+        window.show();
+        window.activateWindow();
+        return app.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorrel: cannot start: %s\n", error.what());
+        return 1;
+    }
+}
+
+}  // namespace quorrel

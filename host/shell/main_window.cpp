@@ -1,0 +1,77 @@
+#include "main_window.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "drop_watcher.h"
+#include "host_channel.h"
+#include "page_scheme.h"
+#include "web_page.h"
+
+namespace quorrel {
+namespace {
+
+constexpr int kWidth = 1250;
+constexpr int kHeight = 800;
+
+// The page's side of the web channel, run before any page script.
+QWebEngineScript webChannelScript() {
+    QFile source(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    source.open(QIODevice::ReadOnly);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qwebchannel"));
+    script.setSourceCode(QString::fromUtf8(source.readAll()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+// Nothing the page does is kept: no storage name makes the profile off the record.
+QWebEngineProfile* makeProfile(QObject* parent) {
+    auto* profile = new QWebEngineProfile(parent);
+    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+    profile->scripts()->insert(webChannelScript());
+    return profile;
+}
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window.move(available.center() - window.rect().center());
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(PageServices& services)
+    : channel_(new HostChannel(QStringLiteral("main"), *services.dialogs, this)),
+      view_(new QWebEngineView(this)) {
+    setWindowTitle(QStringLiteral("Quorrel"));
+    channel_->setDialogParent(this);
+
+    auto* page = new WebPage(makeProfile(this), *services.links, view_);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    auto* webChannel = new QWebChannel(page);
+    webChannel->registerObject(QStringLiteral("quorrel"), channel_);
+    page->setWebChannel(webChannel);
+    view_->setPage(page);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    setCentralWidget(view_);
+
+    auto* drops = new DropWatcher(this);
+    connect(drops, &DropWatcher::dragDrop, channel_, &HostChannel::dragDrop);
+
+    resize(kWidth, kHeight);
+    centreOnScreen(*this);
+    view_->load(QUrl(QString::fromLatin1(kStartUrl)));
+}
+
+}  // namespace quorrel

@@ -1,0 +1,42 @@
+#include "page_scheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "page_files.h"
+
+namespace quorrel {
+namespace {
+
+QString resourcePath(const QString& key) { return QStringLiteral(":/web/") + key; }
+
+}  // namespace
+
+void registerPageScheme() {
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QString key = page_files::resolve(job->requestUrl().path(QUrl::FullyDecoded),
+                                            [](const QString& candidate) {
+                                                return QFileInfo(resourcePath(candidate)).isFile();
+                                            });
+    QFile file(resourcePath(key));
+    if (!file.open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* body = new QBuffer(job);
+    body->setData(file.readAll());
+    job->reply(page_files::contentType(key), body);
+}
+
+}  // namespace quorrel

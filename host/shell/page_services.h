@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace quorrel {
+
+struct DialogRequest {
+    bool directory = false;
+    bool multiple = false;
+    QString defaultPath;
+    QJsonArray filters;  // [{ name, extensions: [...] }]
+};
+
+// The native open dialog. Answers the chosen full paths, or nothing when the
+// user cancels.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual std::optional<QStringList> choose(QWidget* parent, const DialogRequest& request) = 0;
+};
+
+// Hands an address to the system's default handler.
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    virtual void open(const QUrl& url) = 0;
+};
+
+struct PageServices {
+    std::unique_ptr<DialogService> dialogs;
+    std::unique_ptr<LinkOpener> links;
+};
+
+}  // namespace quorrel
