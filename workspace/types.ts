@@ -1,0 +1,59 @@
+// The records that travel through the batch page: a file of the list, its
+// preview row, the filters that narrow the list and the renames of a batch.
+
+/** One file of the list. Its full path and its identity key are `path` + "/" + `name`. */
+export interface FileEntry {
+  readonly name: string
+  readonly path: string
+  readonly size: number
+  readonly lastModified: number
+}
+
+/** A file that passes the filters, with the name the rules give it. */
+export interface PreviewRow extends FileEntry {
+  readonly newName: string
+}
+
+export type FilterType = 'include' | 'exclude'
+export type FilterField = 'name' | 'extension' | 'size' | 'lastModified'
+export type FilterConditionKind =
+  | 'contains'
+  | 'notContains'
+  | 'startsWith'
+  | 'endsWith'
+  | 'equals'
+  | 'gt'
+  | 'gte'
+  | 'lt'
+  | 'lte'
+  | 'between'
+  | 'after'
+  | 'before'
+export type SizeUnit = 'B' | 'KB' | 'MB' | 'GB' | 'TB'
+
+export interface FilterCondition {
+  type: FilterType
+  field: FilterField
+  condition: FilterConditionKind
+  value: string
+  ignoreCase?: boolean
+  /** Only for "size"; null while the number box is empty. */
+  sizeValue?: number | null
+  sizeUnit?: SizeUnit
+  /** Only for "lastModified": local times "YYYY-MM-DD HH:mm:ss", or "". */
+  startDate?: string | null
+  endDate?: string | null
+}
+
+/** One renamed file. */
+export interface RenameRecord {
+  readonly oldName: string
+  readonly newName: string
+  readonly path: string
+}
+
+/** The renames of one executed batch, in preview order. */
+export type RenameOperation = readonly RenameRecord[]
+
+export const entryKey = (entry: { path: string; name: string }): string =>
+  entry.path + '/' + entry.name
