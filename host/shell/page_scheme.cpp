@@ -18,8 +18,9 @@ QString resourcePath(const QString& key) { return QStringLiteral(":/web/") + key
 void registerPageScheme() {
     QWebEngineUrlScheme scheme(kPageScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                    QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled |
+    // Not a local scheme: Chromium lets a local document change only the query
+    // and fragment of its address, which would break the page's own routes.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                     QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }

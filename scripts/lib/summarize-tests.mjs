@@ -1,0 +1,67 @@
+// Adds up the results of the three test layers and prints "N passed, N failed".
+// A layer that left no results counts as one failure.
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+
+const folder = process.argv[2]
+
+function readOrNull(name) {
+  try {
+    return readFileSync(join(folder, name), 'utf8')
+  } catch {
+    return null
+  }
+}
+
+function googleTest(text) {
+  const counts = { passed: 0, failed: 0, skipped: 0 }
+  for (const suite of JSON.parse(text).testsuites) {
+    for (const test of suite.testsuite) {
+      if (test.failures?.length) counts.failed++
+      else if (test.result === 'SKIPPED') counts.skipped++
+      else counts.passed++
+    }
+  }
+  return counts
+}
+
+function vitest(text) {
+  const report = JSON.parse(text)
+  const failedSuites = report.testResults.filter((file) => file.status === 'failed' && file.assertionResults.length === 0).length
+  return {
+    passed: report.numPassedTests,
+    failed: report.numFailedTests + failedSuites,
+    skipped: report.numPendingTests + report.numTodoTests,
+  }
+}
+
+function tap(text) {
+  const count = (label) => Number(text.match(new RegExp(`^# ${label} (\\d+)$`, 'm'))?.[1] ?? 0)
+  return { passed: count('pass'), failed: count('fail') + count('cancelled'), skipped: count('skipped') }
+}
+
+const layers = [
+  ['C++', 'gtest.json', googleTest],
+  ['TypeScript', 'vitest.json', vitest],
+  ['end-to-end', 'e2e.tap', tap],
+]
+
+const total = { passed: 0, failed: 0, skipped: 0 }
+for (const [label, file, parse] of layers) {
+  const text = readOrNull(file)
+  let counts
+  try {
+    counts = text === null ? null : parse(text)
+  } catch {
+    counts = null
+  }
+  if (counts === null) {
+    console.log(`${label}: no results`)
+    counts = { passed: 0, failed: 1, skipped: 0 }
+  } else {
+    console.log(`${label}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`)
+  }
+  for (const key of Object.keys(total)) total[key] += counts[key]
+}
+console.log(`${total.passed} passed, ${total.failed} failed`)
+process.exitCode = total.failed === 0 ? 0 : 1

@@ -1,0 +1,140 @@
+// Starts the test host (the real program with scripted dialogs and links) on
+// the current X display and connects puppeteer to its page over the DevTools
+// protocol.
+import { spawn, execFileSync } from 'node:child_process'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import puppeteer from 'puppeteer-core'
+
+export const repositoryRoot = resolve(import.meta.dirname, '../..')
+export const testHost = join(repositoryRoot, 'build/quorrel-test-host')
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer()
+    server.on('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => done(port))
+    })
+  })
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+
+async function waitFor(what, probe, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    try {
+      const value = await probe()
+      if (value) return value
+    } catch {
+      // not there yet
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+function readLines(file) {
+  if (!existsSync(file)) return []
+  return readFileSync(file, 'utf8').split('\n').filter(Boolean)
+}
+
+/**
+ * Starts the program. `dialogAnswers` answers the native dialogs in order:
+ * null for a cancelled dialog, or an array of full paths.
+ */
+export async function startApp({ dialogAnswers = [], binary = testHost } = {}) {
+  if (!process.env.DISPLAY) throw new Error('end-to-end tests need an X display (DISPLAY)')
+  const scratch = mkdtempSync(join(tmpdir(), 'quorrel-e2e-'))
+  const answersFile = join(scratch, 'answers.json')
+  const dialogLogFile = join(scratch, 'dialogs.log')
+  const openedUrlsFile = join(scratch, 'urls.log')
+  writeFileSync(answersFile, JSON.stringify(dialogAnswers))
+  const port = await freePort()
+
+  const child = spawn(binary, [], {
+    env: {
+      ...process.env,
+      QTWEBENGINE_REMOTE_DEBUGGING: String(port),
+      QUORREL_TEST_DIALOG_ANSWERS: answersFile,
+      QUORREL_TEST_DIALOG_LOG: dialogLogFile,
+      QUORREL_TEST_OPENED_URLS: openedUrlsFile,
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  })
+  let stderr = ''
+  child.stderr.on('data', (chunk) => (stderr += chunk))
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })))
+
+  let browser
+  try {
+    browser = await waitFor('the DevTools endpoint', () =>
+      puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null }),
+    )
+    const page = await waitFor('the program page', async () => {
+      const pages = await browser.pages()
+      return pages.find((candidate) => candidate.url().startsWith('quorrel://'))
+    })
+    await page.waitForSelector('#app .app-wrapper', { timeout: 30000 })
+
+    return {
+      page,
+      browser,
+      process: child,
+      exited,
+      stderr: () => stderr,
+      setDialogAnswers: (answers) => writeFileSync(answersFile, JSON.stringify(answers)),
+      dialogLog: () => readLines(dialogLogFile).map((line) => JSON.parse(line)),
+      openedUrls: () => readLines(openedUrlsFile),
+      async close() {
+        await browser.disconnect().catch(() => {})
+        if (child.exitCode === null) child.kill('SIGTERM')
+        await exited
+        rmSync(scratch, { recursive: true, force: true })
+      },
+    }
+  } catch (error) {
+    if (browser) await browser.disconnect().catch(() => {})
+    child.kill('SIGKILL')
+    rmSync(scratch, { recursive: true, force: true })
+    throw new Error(`${error.message}\n${stderr.slice(-2000)}`)
+  }
+}
+
+/**
+ * Calls a host command from inside the page over a web channel of its own.
+ * The new channel takes over the page's transport, so the page's own channel
+ * stops hearing the host: use a program started for this alone.
+ */
+export function invokeOverOwnChannel(page, command, args) {
+  return page.evaluate(
+    (command, args) =>
+      new Promise((resolve) => {
+        new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
+          const host = channel.objects.quorrel
+          const id = 1000000
+          host.commandFinished.connect((answerId, ok, json) => {
+            if (answerId === id) resolve({ ok, value: JSON.parse(json) })
+          })
+          host.invoke(id, command, args)
+        })
+      }),
+    command,
+    args,
+  )
+}
+
+/** The X window of the program: its title and inner size, as xwininfo reports. */
+export function windowGeometry(title) {
+  const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' })
+  const line = tree.split("\n").find((row) => row.includes(`"${title}": ("`))
+  if (!line) return null
+  const match = line.match(/(\d+)x(\d+)\+/)
+  return match ? { width: Number(match[1]), height: Number(match[2]) } : null
+}
+
+export { sleep, waitFor }
