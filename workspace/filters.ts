@@ -124,7 +124,7 @@ function matchesSize(size: number, condition: FilterCondition): boolean {
 const LOCAL_TIME = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})$/
 
 /** Reads "YYYY-MM-DD HH:mm:ss" as a local time; undefined when empty or unreadable. */
-export function parseLocalTime(text: string | undefined): number | undefined {
+export function parseLocalTime(text: string | null | undefined): number | undefined {
   const parts = text ? LOCAL_TIME.exec(text) : null
   if (!parts) return undefined
   const [year, month, day, hours, minutes, seconds] = parts.slice(1).map(Number) as number[]
