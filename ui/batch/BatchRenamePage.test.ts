@@ -1,0 +1,147 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import ElementPlus from 'element-plus'
+import { homeDir, openDialog, readDir } from '@workspace/host'
+import { toast } from '@workspace/toast'
+import { useFileStore } from '@workspace/file-store'
+import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
+
+vi.mock('@workspace/host', () => ({
+  homeDir: vi.fn(),
+  openDialog: vi.fn(),
+  readDir: vi.fn(),
+  getFileMetadata: vi.fn(),
+  renameFile: vi.fn(),
+}))
+vi.mock('@workspace/toast', () => ({
+  toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
+  confirmWarning: vi.fn(),
+}))
+vi.mock('@engine/index', async (importOriginal) => {
+  const engine = await importOriginal<Record<string, unknown>>()
+  const { FakeRenameEngine } = await import('@workspace/test-engine')
+  return {
+    ...engine,
+    RenameEngine: engine.RenameEngine ?? FakeRenameEngine,
+    prepareRenameEngine: engine.prepareRenameEngine ?? (async () => {}),
+  }
+})
+
+let pinia: ReturnType<typeof createPinia>
+
+function mountPage() {
+  return mount(BatchRenamePage, {
+    global: { plugins: [pinia, ElementPlus] },
+    attachTo: document.body,
+  })
+}
+
+type Page = ReturnType<typeof mountPage>
+
+const button = (page: Page, text: string) => {
+  const found = page.findAll('button').filter((b) => b.text() === text)
+  if (found.length === 0) throw new Error(`no button "${text}"`)
+  return found[0]!
+}
+const isDisabled = (page: Page, text: string) =>
+  button(page, text).attributes('disabled') !== undefined
+
+async function settle() {
+  for (let i = 0; i < 4; i++) await flushPromises()
+}
+
+const listing = (count: number) =>
+  Array.from({ length: count }, (_, i) => ({
+    name: `photo${i}.jpg`,
+    path: '/pics',
+    is_dir: false,
+    size: 100 + i,
+    modified_at: 1700000000000,
+  }))
+
+beforeEach(() => {
+  pinia = createPinia()
+  setActivePinia(pinia)
+  vi.clearAllMocks()
+  vi.mocked(homeDir).mockResolvedValue('/home/me')
+})
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+describe('the batch-rename page', () => {
+  it('starts with an empty list and the buttons it allows', async () => {
+    const page = mountPage()
+    await settle()
+    expect(page.find('.card-header').text()).toBe('共 0 个文件')
+    expect(page.find('.el-table__empty-text').text()).toBe('没有要处理的文件')
+    expect(isDisabled(page, '全选')).toBe(false)
+    for (const text of ['取消全选', '删除选中文件', '清除过滤', '清空', '撤销', '重做', '执行']) {
+      expect(isDisabled(page, text), text).toBe(true)
+    }
+    expect(isDisabled(page, '刷新')).toBe(false)
+    expect(page.find('.progress-section').exists()).toBe(false)
+  })
+
+  it('imports a folder from the drop zone button and counts it in the header', async () => {
+    vi.mocked(openDialog).mockResolvedValue('/pics')
+    vi.mocked(readDir).mockResolvedValue(listing(5))
+    const page = mountPage()
+    await settle()
+    await button(page, '选择文件夹').trigger('click')
+    await settle()
+    expect(toast.success).toHaveBeenCalledWith('成功导入 5 个文件')
+    expect(page.find('.card-header').text()).toBe('共 5 个文件')
+    expect(isDisabled(page, '执行')).toBe(false)
+    expect(isDisabled(page, '清空')).toBe(false)
+  })
+
+  it('shows a submitted filter as a tag and keeps the header count', async () => {
+    useFileStore().addFiles(listing(3).map((f) => ({ ...f, lastModified: 1 })))
+    const page = mountPage()
+    await settle()
+    await page.find('.filter-row input[placeholder="请输入"]').setValue('photo1')
+    await button(page, '提交').trigger('click')
+    await settle()
+    expect(page.find('.filter-tags').text()).toBe('文件名 包含 photo1')
+    expect(page.find('.card-header').text()).toBe('共 3 个文件')
+    expect(page.findAll('.el-table__body-wrapper tbody tr')).toHaveLength(1)
+    expect(isDisabled(page, '清除过滤')).toBe(false)
+  })
+
+  it('removes every filtered file after "全选" in the affected view', async () => {
+    useFileStore().addFiles(listing(12).map((f) => ({ ...f, lastModified: 1 })))
+    const page = mountPage()
+    await settle()
+    await page.findAll('.view-options .el-radio')[1]!.trigger('click')
+    await settle()
+    await button(page, '全选').trigger('click')
+    await settle()
+    expect(isDisabled(page, '删除选中文件')).toBe(false)
+    await button(page, '删除选中文件').trigger('click')
+    await settle()
+    expect(toast.success).toHaveBeenCalledWith('已排除12 个文件')
+    expect(page.find('.card-header').text()).toBe('共 0 个文件')
+  })
+
+  it('builds its own state afresh on every visit but keeps the file list', async () => {
+    useFileStore().addFiles(listing(2).map((f) => ({ ...f, lastModified: 1 })))
+    const first = mountPage()
+    await settle()
+    await first.find('.filter-row input[placeholder="请输入"]').setValue('photo1')
+    await button(first, '提交').trigger('click')
+    await first.find('.show-path input').setValue(true)
+    await settle()
+    expect(first.find('.filter-tags').exists()).toBe(true)
+    first.unmount()
+
+    const second = mountPage()
+    await settle()
+    expect(second.find('.filter-tags').exists()).toBe(false)
+    expect(second.find('.show-path').classes()).not.toContain('is-checked')
+    expect(second.find('.card-header').text()).toBe('共 2 个文件')
+    expect(second.findAll('.el-table__body-wrapper tbody tr')).toHaveLength(2)
+  })
+})
