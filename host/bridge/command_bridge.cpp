@@ -56,18 +56,22 @@ std::optional<QString> rejection(const QString& command, const QJsonValue& args)
     for (const QString& key : entry->keys) {
         const QJsonValue value = object.value(key);
         if (value.isUndefined()) {
-            return QStringLiteral("invalid args `%1` for command `%2`: command %2 missing required key %1")
+            return QStringLiteral(
+                       "invalid args `%1` for command `%2`: command %2 missing required key %1")
                 .arg(key, command);
         }
         if (!value.isString()) {
-            return QStringLiteral("invalid args `%1` for command `%2`: the value of %1 must be a string")
+            return QStringLiteral(
+                       "invalid args `%1` for command `%2`: the value of %1 must be a string")
                 .arg(key, command);
         }
     }
     return std::nullopt;
 }
 
-bool runsOnMainThread(const QString& command) { return command == QLatin1String("read_dir"); }
+bool runsOnMainThread(const QString& command) {
+    return command == QLatin1String("read_dir");
+}
 
 CommandReply run(const QString& command, const QJsonObject& args) {
     if (command == QLatin1String("read_dir")) {

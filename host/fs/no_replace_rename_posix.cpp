@@ -31,7 +31,8 @@ bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
 // entries, so a file with several links only counts when the names match
 // apart from letter case.
 bool isSameEntry(const std::string& from, const std::string& to) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0) return false;
     if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return false;
     return a.st_nlink == 1 || equalIgnoringAsciiCase(lastComponent(from), lastComponent(to));
@@ -48,7 +49,7 @@ bool flagUnsupported(int error) {
 int systemNoReplaceRename(const std::string& from, const std::string& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                           : errno;
+                                                                                            : errno;
 #elif defined(__APPLE__)
     return ::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0 ? 0 : errno;
 #else

@@ -2,7 +2,9 @@
 
 namespace quorrel::fs::path_rules {
 
-bool isSeparator(char c) { return c == '/'; }
+bool isSeparator(char c) {
+    return c == '/';
+}
 
 namespace {
 

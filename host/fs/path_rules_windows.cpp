@@ -4,7 +4,9 @@
 
 namespace quorrel::fs::path_rules {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 namespace {
 

@@ -83,8 +83,7 @@ Result<std::vector<FileInfo>> readDir(const std::string& folder) {
     if (fd < 0) return Result<std::vector<FileInfo>>::failure(osErrorText(errno));
 
     std::vector<FileInfo> files;
-    if (const int error = walk(fd, folder, files);
-        error != 0) {
+    if (const int error = walk(fd, folder, files); error != 0) {
         return Result<std::vector<FileInfo>>::failure(osErrorText(error));
     }
     return Result<std::vector<FileInfo>>::success(std::move(files));

@@ -62,7 +62,8 @@ DWORD walk(const std::string& folder, const std::string& recordPath, std::vector
         }
         const std::uint64_t size =
             (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        out.push_back(FileInfo{name, recordPath, size, millisecondsFromFileTime(data.ftLastWriteTime)});
+        out.push_back(
+            FileInfo{name, recordPath, size, millisecondsFromFileTime(data.ftLastWriteTime)});
     } while (::FindNextFileW(find.get(), &data));
     const DWORD error = ::GetLastError();
     return error == ERROR_NO_MORE_FILES ? 0 : error;

@@ -29,6 +29,8 @@ private:
 
 using Done = Result<std::monostate>;
 
-inline Done done() { return Done::success({}); }
+inline Done done() {
+    return Done::success({});
+}
 
 }  // namespace quorrel::fs

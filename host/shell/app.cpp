@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #if defined(Q_OS_UNIX)
@@ -28,9 +29,23 @@ void configureWebEngine() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// A failure to start (no display, no web view component) ends the process
+// with one line on standard error and a failure status instead of an abort.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "quorrel: cannot start: %s\n", qPrintable(message.simplified()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousMessageHandler != nullptr) previousMessageHandler(type, context, message);
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, const std::function<PageServices()>& makeServices) {
+    previousMessageHandler = qInstallMessageHandler(onQtMessage);
     try {
         configureWebEngine();
         registerPageScheme();

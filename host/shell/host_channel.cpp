@@ -70,6 +70,8 @@ void HostChannel::openDialog(int id, const QJsonValue& options) {
     });
 }
 
-QString HostChannel::homeDir() const { return QDir::homePath(); }
+QString HostChannel::homeDir() const {
+    return QDir::homePath();
+}
 
 }  // namespace quorrel

@@ -17,7 +17,8 @@ QString nameFilters(const QJsonArray& filters) {
             patterns << QStringLiteral("*.") + extension.toString();
         }
         if (patterns.isEmpty()) patterns << QStringLiteral("*");
-        result << QStringLiteral("%1 (%2)").arg(filter.value("name").toString(), patterns.join(' '));
+        result << QStringLiteral("%1 (%2)").arg(filter.value("name").toString(),
+                                                patterns.join(' '));
     }
     return result.join(QStringLiteral(";;"));
 }
@@ -27,7 +28,8 @@ public:
     std::optional<QStringList> choose(QWidget* parent, const DialogRequest& request) override {
         QStringList chosen;
         if (request.directory) {
-            const QString folder = QFileDialog::getExistingDirectory(parent, {}, request.defaultPath);
+            const QString folder =
+                QFileDialog::getExistingDirectory(parent, {}, request.defaultPath);
             if (!folder.isEmpty()) chosen << folder;
         } else if (request.multiple) {
             chosen = QFileDialog::getOpenFileNames(parent, {}, request.defaultPath,

@@ -11,7 +11,9 @@
 namespace quorrel {
 namespace {
 
-QString resourcePath(const QString& key) { return QStringLiteral(":/web/") + key; }
+QString resourcePath(const QString& key) {
+    return QStringLiteral(":/web/") + key;
+}
 
 }  // namespace
 
@@ -26,10 +28,9 @@ void registerPageScheme() {
 }
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const QString key = page_files::resolve(job->requestUrl().path(QUrl::FullyDecoded),
-                                            [](const QString& candidate) {
-                                                return QFileInfo(resourcePath(candidate)).isFile();
-                                            });
+    const QString key = page_files::resolve(
+        job->requestUrl().path(QUrl::FullyDecoded),
+        [](const QString& candidate) { return QFileInfo(resourcePath(candidate)).isFile(); });
     QFile file(resourcePath(key));
     if (!file.open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -1,10 +1,11 @@
+#include "../bridge/command_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "../bridge/command_bridge.h"
 #include "test_support.h"
 
 namespace quorrel {
@@ -26,10 +27,12 @@ TEST(CommandBridge, RejectsUnknownNamesAndBadArgumentsBeforeRunning) {
     } cases[] = {
         {"misspelt name", "read_dirs", QJsonObject{{"path", path}}, "command read_dirs not found"},
         {"missing newName", "rename_file", QJsonObject{{"oldPath", path}},
-         "invalid args `newName` for command `rename_file`: command rename_file missing required key newName"},
+         "invalid args `newName` for command `rename_file`: command rename_file missing required "
+         "key newName"},
         {"number for a path", "get_file_metadata", QJsonObject{{"path", 7}},
          "invalid args `path` for command `get_file_metadata`: the value of path must be a string"},
-        {"null for newPath", "undo_rename", QJsonObject{{"oldPath", path}, {"newPath", QJsonValue()}},
+        {"null for newPath", "undo_rename",
+         QJsonObject{{"oldPath", path}, {"newPath", QJsonValue()}},
          "invalid args `newPath` for command `undo_rename`: the value of newPath must be a string"},
         {"no argument object", "read_dir", QJsonValue(),
          "invalid args `path` for command `read_dir`: command read_dir missing required key path"},

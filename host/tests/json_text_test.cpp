@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "../fs/json_text.h"
+
+#include <gtest/gtest.h>
 
 namespace quorrel::fs {
 namespace {
@@ -13,7 +13,10 @@ TEST(JsonText, QuotesTextAndReplacesInvalidBytes) {
         {"quote\" back\\slash", R"("quote\" back\\slash")"},
         {"tab\tnew\nline\x01", R"("tab\tnew\nline\u0001")"},
         {"中文 😀", "\"中文 😀\""},
-        {"bad\xFF" "byte", "\"bad\xEF\xBF\xBD" "byte\""},
+        {"bad\xFF"
+         "byte",
+         "\"bad\xEF\xBF\xBD"
+         "byte\""},
         {"cut \xE4\xB8", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
         {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
@@ -23,9 +26,10 @@ TEST(JsonText, QuotesTextAndReplacesInvalidBytes) {
 TEST(JsonText, WritesRecordsWithTheirKeys) {
     const std::vector<FileInfo> files{{"a.txt", "/x", 12, 1700000000123LL},
                                       {"b", "/x/y", 18446744073709551615ULL, 0}};
-    EXPECT_EQ(json::fromFileInfos(files),
-              R"([{"name":"a.txt","path":"/x","is_dir":false,"size":12,"modified_at":1700000000123},)"
-              R"({"name":"b","path":"/x/y","is_dir":false,"size":18446744073709551615,"modified_at":0}])");
+    EXPECT_EQ(
+        json::fromFileInfos(files),
+        R"([{"name":"a.txt","path":"/x","is_dir":false,"size":12,"modified_at":1700000000123},)"
+        R"({"name":"b","path":"/x/y","is_dir":false,"size":18446744073709551615,"modified_at":0}])");
     EXPECT_EQ(json::fromFileInfos({}), "[]");
     EXPECT_EQ(json::fromMetadata({5, 6}), R"({"size":5,"modified_at":6})");
 }

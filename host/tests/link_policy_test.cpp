@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "../shell/link_policy.h"
+
+#include <gtest/gtest.h>
 
 namespace quorrel {
 namespace {

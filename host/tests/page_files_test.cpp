@@ -1,8 +1,8 @@
+#include "../shell/page_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
-
-#include "../shell/page_files.h"
 
 namespace quorrel {
 namespace {
@@ -22,7 +22,8 @@ TEST(PageFiles, ResolvesRequestPaths) {
         {"/中文.txt", "中文.txt"},
         {"/missing.png", "index.html"},
     };
-    for (const auto& c : cases) EXPECT_EQ(page_files::resolve(c.path, exists), c.key) << c.path.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(page_files::resolve(c.path, exists), c.key) << c.path.toStdString();
 }
 
 TEST(PageFiles, ContentTypeFollowsTheExtension) {

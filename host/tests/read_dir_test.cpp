@@ -34,11 +34,8 @@ TEST(ReadDir, ListsFilesOfNestedFoldersWithTheirFolders) {
     const auto result = readDir(dir.path());
     ASSERT_TRUE(result.ok()) << result.error();
     const std::map<std::string, std::string> expected{
-        {"a.txt", dir.path()},
-        {"b.txt", dir / "s"},
-        {"c d.txt", dir / "s/deeper"},
-        {"中文 😀.txt", dir.path()},
-        {".hidden", dir.path()},
+        {"a.txt", dir.path()},      {"b.txt", dir / "s"},    {"c d.txt", dir / "s/deeper"},
+        {"中文 😀.txt", dir.path()}, {".hidden", dir.path()},
     };
     EXPECT_EQ(pathsByName(result.value()), expected);
     const auto b = std::find_if(result.value().begin(), result.value().end(),

@@ -1,9 +1,9 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 #include <utime.h>
 
 #include <algorithm>

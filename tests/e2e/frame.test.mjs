@@ -83,6 +83,72 @@ describe('the main window and its frame', () => {
   })
 })
 
+describe('links to the outside', () => {
+  let app
+  before(async () => {
+    app = await startApp()
+  })
+  after(async () => {
+    await app?.close()
+  })
+
+  test('a new-window link of the right shape goes to the system handler; others go nowhere', async () => {
+    const { page } = app
+    const addresses = [
+      'https://example.org/quorrel/issues',
+      'mailto:team@example.org',
+      'file:///etc/passwd',
+      'https://',
+    ]
+    for (const [index, href] of addresses.entries()) {
+      await page.evaluate(
+        (href, id) => {
+          const link = document.createElement('a')
+          link.id = id
+          link.href = href
+          link.target = '_blank'
+          link.innerHTML = '<span>open</span>'
+          document.body.appendChild(link)
+        },
+        href,
+        `link-${index}`,
+      )
+      await page.click(`#link-${index} span`)
+    }
+    await waitFor('the opened addresses', () => app.openedUrls().length >= 2)
+    await new Promise((done) => setTimeout(done, 500))
+    assert.deepEqual(app.openedUrls(), addresses.slice(0, 2))
+    assert.equal(new URL(page.url()).protocol, 'quorrel:')
+    assert.equal((await app.browser.pages()).length, 1)
+  })
+
+  test('a plain link to the web does not take the window away from the program', async () => {
+    const { page } = app
+    await page.evaluate(() => {
+      const link = document.createElement('a')
+      link.id = 'plain-link'
+      link.href = 'https://example.org/'
+      link.textContent = 'plain'
+      document.body.appendChild(link)
+    })
+    await page.click('#plain-link')
+    await new Promise((done) => setTimeout(done, 500))
+    assert.equal(new URL(page.url()).protocol, 'quorrel:')
+    assert.ok(await page.$('#app .app-wrapper'))
+  })
+})
+
+describe('starting without a display', () => {
+  test('ends with one line on standard error and a failure status', async () => {
+    const { spawnSync } = await import('node:child_process')
+    const { testHost } = await import('./harness.mjs')
+    const result = spawnSync(testHost, [], { env: { ...process.env, DISPLAY: ':999' }, encoding: 'utf8' })
+    assert.notEqual(result.status, 0)
+    const lines = result.stderr.trim().split('\n')
+    assert.match(lines.at(-1), /^quorrel: cannot start: /)
+  })
+})
+
 describe('the command bridge', () => {
   let app
   before(async () => {
