@@ -1,3 +1,6 @@
+// The rename engine: the pure computation of a file's new name from its name, its position in
+// the list being computed and its modification time, under the rule set.
+
 export type {
   CustomJSRule,
   InsertPosition,
@@ -13,3 +16,17 @@ export type {
   SequenceType,
 } from './rule-set'
 export { createDefaultRuleSet } from './rule-set'
+export { RenameEngine } from './rename-engine'
+export { getFileNameParts, type FileNameParts } from './file-name'
+export { escapeRegExp } from './replace-rule'
+export { toChineseNumeral, toLetterSequence, toRomanNumeral } from './numerals'
+export { expandTemplate, type TemplateContext } from './template'
+export { formatDatePattern, DatePatternError } from './date-pattern'
+export { randomUuid } from './random-uuid'
+export {
+  prepareRenameEngine,
+  isRenameEngineReady,
+  RenameEngineNotReadyError,
+  RegexTimeoutError,
+  SCRIPT_TIME_LIMIT_MS,
+} from './script-sandbox'

@@ -1,0 +1,326 @@
+// The sandbox that runs the user's rename scripts: QuickJS compiled to WebAssembly.
+//
+// User code never runs in the page's own script context: it sees neither the page, nor the host
+// bridge, nor the network, only the standard built-ins and a console that writes to the page's
+// diagnostic console. One context lives as long as the page, so what a script stores on its
+// global object persists. A second context of the same runtime runs the regular expressions
+// that the page's own engine could not bound (see regex-rule.ts); no user code runs there.
+//
+// Every call into the sandbox is bounded in time: past SCRIPT_TIME_LIMIT_MS the runtime's
+// interrupt handler stops it with an error that the code itself cannot catch.
+
+import type {
+  QuickJSContext,
+  QuickJSHandle,
+  QuickJSRuntime,
+  QuickJSWASMModule,
+} from 'quickjs-emscripten-core'
+
+/** How long one call into the sandbox may run. */
+export const SCRIPT_TIME_LIMIT_MS = 300
+
+// The sandbox's memory and native stack, so that a runaway script fails with an error of its
+// own instead of taking the page down.
+const MEMORY_LIMIT_BYTES = 256 * 1024 * 1024
+const STACK_LIMIT_BYTES = 512 * 1024
+
+interface Sandbox {
+  runtime: QuickJSRuntime
+  script: QuickJSContext
+  compileScript: QuickJSHandle
+  runScript: QuickJSHandle
+  regex: QuickJSContext
+  compileRegex: QuickJSHandle
+  replaceRegex: QuickJSHandle
+}
+
+let sandbox: Sandbox | null = null
+let loading: Promise<void> | null = null
+let deadline = Infinity
+let interrupted = false
+
+// Set up once in the script context. The built-ins are captured before any user code runs, so a
+// script that replaces them on the global object changes only its own results.
+const SCRIPT_DRIVER = `(hostLog, hostError) => {
+  'use strict'
+  const FunctionConstructor = Function
+  const ErrorType = Error
+  const toText = String
+  const stringify = JSON.stringify
+  const describe = (value) => {
+    try {
+      if (typeof value === 'string') return value
+      if (value instanceof ErrorType) {
+        const text = toText(value)
+        return typeof value.stack === 'string' && value.stack !== '' ? text + '\\n' + value.stack : text
+      }
+      const json = stringify(value)
+      return json === undefined ? toText(value) : json
+    } catch {
+      try { return toText(value) } catch { return '[object]' }
+    }
+  }
+  const forward = (write) => (...values) => {
+    const texts = []
+    for (let i = 0; i < values.length; i++) texts[i] = describe(values[i])
+    write(...texts)
+  }
+  globalThis.console = { log: forward(hostLog), error: forward(hostError) }
+  return {
+    compile: (body) => new FunctionConstructor('options', body),
+    run: (scriptFunction, name, nameWithoutExt, extension, modifyTime, size, index) => {
+      const value = scriptFunction({ name, nameWithoutExt, extension, modifyTime, size, index })
+      return value ? toText(value) : undefined
+    },
+  }
+}`
+
+const REGEX_DRIVER = `({
+  compile: (pattern, flags) => new RegExp(pattern, flags),
+  replace: (pattern, text, replacement) => text.replace(pattern, replacement),
+})`
+
+/**
+ * Loads the sandbox's WebAssembly and sets up its contexts, once for the life of the page.
+ * Every call gives the same promise; a preview pass that runs a script or a regular expression
+ * that needs the sandbox must wait for it.
+ */
+export function prepareRenameEngine(): Promise<void> {
+  loading ??= loadSandbox().catch((error: unknown) => {
+    loading = null
+    throw error
+  })
+  return loading
+}
+
+/** Whether prepareRenameEngine has finished, so that every rule can run. */
+export function isRenameEngineReady(): boolean {
+  return sandbox !== null
+}
+
+/** The rule needs the sandbox before prepareRenameEngine has finished. */
+export class RenameEngineNotReadyError extends Error {
+  constructor() {
+    super('脚本沙箱尚未加载：请先等待 prepareRenameEngine() 完成')
+    this.name = 'RenameEngineNotReadyError'
+  }
+}
+
+async function loadSandbox(): Promise<void> {
+  const [{ newQuickJSWASMModuleFromVariant }, variant] = await Promise.all([
+    import('quickjs-emscripten-core'),
+    import('@jitl/quickjs-singlefile-browser-release-sync'),
+  ])
+  const module: QuickJSWASMModule = await newQuickJSWASMModuleFromVariant(variant.default)
+  const runtime = module.newRuntime()
+  runtime.setMemoryLimit(MEMORY_LIMIT_BYTES)
+  runtime.setMaxStackSize(STACK_LIMIT_BYTES)
+  runtime.setInterruptHandler(() => {
+    if (Date.now() <= deadline) return false
+    interrupted = true
+    return true
+  })
+
+  const script = runtime.newContext()
+  const hostLog = script.newFunction('log', (...texts) => {
+    console.log(...texts.map((text) => script.getString(text)))
+  })
+  const hostError = script.newFunction('error', (...texts) => {
+    console.error(...texts.map((text) => script.getString(text)))
+  })
+  const setUp = script.unwrapResult(script.evalCode(SCRIPT_DRIVER, 'quorrel-driver.js'))
+  const driver = script.unwrapResult(
+    script.callFunction(setUp, script.undefined, hostLog, hostError),
+  )
+  setUp.dispose()
+  hostLog.dispose()
+  hostError.dispose()
+  const compileScript = script.getProp(driver, 'compile')
+  const runScript = script.getProp(driver, 'run')
+  driver.dispose()
+
+  const regex = runtime.newContext()
+  const regexDriver = regex.unwrapResult(regex.evalCode(REGEX_DRIVER, 'quorrel-regex.js'))
+  const compileRegex = regex.getProp(regexDriver, 'compile')
+  const replaceRegex = regex.getProp(regexDriver, 'replace')
+  regexDriver.dispose()
+
+  sandbox = { runtime, script, compileScript, runScript, regex, compileRegex, replaceRegex }
+}
+
+function requireSandbox(): Sandbox {
+  if (sandbox === null) throw new RenameEngineNotReadyError()
+  return sandbox
+}
+
+/** Runs one call into the sandbox under the time limit. */
+function bounded<T>(call: () => T): T {
+  deadline = Date.now() + SCRIPT_TIME_LIMIT_MS
+  interrupted = false
+  try {
+    return call()
+  } finally {
+    deadline = Infinity
+  }
+}
+
+/** A sandbox error as one line of text, for the diagnostic console. */
+function describeError(context: QuickJSContext, error: QuickJSHandle): string {
+  const value: unknown = context.dump(error)
+  if (typeof value === 'object' && value !== null && 'message' in value) {
+    const { name, message } = value as { name?: unknown; message?: unknown }
+    return `${String(name ?? 'Error')}: ${String(message)}`
+  }
+  return String(value)
+}
+
+/** The outcome of one call of a user script. */
+export type ScriptOutcome =
+  | { kind: 'value'; text: string }
+  | { kind: 'falsy' }
+  | { kind: 'error'; message: string }
+  | { kind: 'timeout'; message: string }
+
+/** A user script compiled into a function of `options`, or the error that compiling gave. */
+export type CompiledScript = { ok: true; handle: QuickJSHandle } | { ok: false; message: string }
+
+// The compiled scripts of the last few codes. Compiling has no effect of its own, and every call
+// of the function runs the code's top level afresh, so one function serves every file.
+const COMPILED_SCRIPT_LIMIT = 4
+const compiledScripts = new Map<string, CompiledScript>()
+
+/** Compiles a function body in the script context's global scope. */
+export function compileScriptFunction(body: string): CompiledScript {
+  const cached = compiledScripts.get(body)
+  if (cached !== undefined) return cached
+  const box = requireSandbox()
+  const { script } = box
+  const compiled = bounded((): CompiledScript => {
+    const source = script.newString(body)
+    const result = script.callFunction(box.compileScript, script.undefined, source)
+    source.dispose()
+    if (result.error === undefined) return { ok: true, handle: result.value }
+    const message = interrupted ? timeoutMessage() : describeError(script, result.error)
+    result.error.dispose()
+    return { ok: false, message }
+  })
+  if (compiledScripts.size >= COMPILED_SCRIPT_LIMIT) {
+    for (const old of compiledScripts.values()) if (old.ok) old.handle.dispose()
+    compiledScripts.clear()
+  }
+  compiledScripts.set(body, compiled)
+  return compiled
+}
+
+/** The fields of `options`, as the script receives them. */
+export interface ScriptOptions {
+  name: string
+  nameWithoutExt: string
+  extension: string
+  modifyTime: number
+  size: number
+  index: number
+}
+
+function timeoutMessage(): string {
+  return `脚本运行超过 ${SCRIPT_TIME_LIMIT_MS} 毫秒，已被中断`
+}
+
+/** Calls a compiled script with a fresh `options` record. */
+export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOptions): ScriptOutcome {
+  const box = requireSandbox()
+  const { script } = box
+  return bounded((): ScriptOutcome => {
+    const args = [
+      script.newString(options.name),
+      script.newString(options.nameWithoutExt),
+      script.newString(options.extension),
+      script.newNumber(options.modifyTime),
+      script.newNumber(options.size),
+      script.newNumber(options.index),
+    ]
+    const result = script.callFunction(box.runScript, script.undefined, compiled, ...args)
+    for (const arg of args) arg.dispose()
+    if (result.error !== undefined) {
+      const outcome: ScriptOutcome = interrupted
+        ? { kind: 'timeout', message: timeoutMessage() }
+        : { kind: 'error', message: describeError(script, result.error) }
+      result.error.dispose()
+      return outcome
+    }
+    const value = result.value
+    const outcome: ScriptOutcome =
+      script.typeof(value) === 'string'
+        ? { kind: 'value', text: script.getString(value) }
+        : { kind: 'falsy' }
+    value.dispose()
+    return outcome
+  })
+}
+
+/** A regular expression that ran past the time limit. */
+export class RegexTimeoutError extends Error {
+  constructor(pattern: string) {
+    super(`正则表达式 /${pattern}/ 运行超过 ${SCRIPT_TIME_LIMIT_MS} 毫秒，已被中断`)
+    this.name = 'RegexTimeoutError'
+  }
+}
+
+let cachedRegex: { pattern: string; flags: string; handle: QuickJSHandle } | null = null
+
+/**
+ * Replaces like String.prototype.replace, with the regular expression run in the sandbox where
+ * it can be interrupted. Throws a RegexTimeoutError past the time limit, and the sandbox's
+ * SyntaxError for a pattern that is not valid.
+ */
+export function sandboxRegexReplace(
+  pattern: string,
+  flags: string,
+  text: string,
+  replacement: string,
+): string {
+  const box = requireSandbox()
+  const { regex } = box
+  return bounded(() => {
+    if (cachedRegex === null || cachedRegex.pattern !== pattern || cachedRegex.flags !== flags) {
+      cachedRegex?.handle.dispose()
+      cachedRegex = null
+      const patternHandle = regex.newString(pattern)
+      const flagsHandle = regex.newString(flags)
+      const compiled = regex.callFunction(
+        box.compileRegex,
+        regex.undefined,
+        patternHandle,
+        flagsHandle,
+      )
+      patternHandle.dispose()
+      flagsHandle.dispose()
+      if (compiled.error !== undefined) {
+        const message = describeError(regex, compiled.error)
+        compiled.error.dispose()
+        throw new SyntaxError(message)
+      }
+      cachedRegex = { pattern, flags, handle: compiled.value }
+    }
+    const textHandle = regex.newString(text)
+    const replacementHandle = regex.newString(replacement)
+    const result = regex.callFunction(
+      box.replaceRegex,
+      regex.undefined,
+      cachedRegex.handle,
+      textHandle,
+      replacementHandle,
+    )
+    textHandle.dispose()
+    replacementHandle.dispose()
+    if (result.error !== undefined) {
+      const message = describeError(regex, result.error)
+      result.error.dispose()
+      if (interrupted) throw new RegexTimeoutError(pattern)
+      throw new Error(message)
+    }
+    const replaced = regex.getString(result.value)
+    result.value.dispose()
+    return replaced
+  })
+}
