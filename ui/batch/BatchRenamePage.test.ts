@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import { homeDir, openDialog, readDir } from '@workspace/host'
 import { toast } from '@workspace/toast'
 import { useFileStore } from '@workspace/file-store'
+import { prepareRenameEngine } from '@engine/index'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
 vi.mock('@workspace/host', () => ({
@@ -19,16 +20,6 @@ vi.mock('@workspace/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))
-vi.mock('@engine/index', async (importOriginal) => {
-  const engine = await importOriginal<Record<string, unknown>>()
-  const { FakeRenameEngine } = await import('@workspace/test-engine')
-  return {
-    ...engine,
-    RenameEngine: engine.RenameEngine ?? FakeRenameEngine,
-    prepareRenameEngine: engine.prepareRenameEngine ?? (async () => {}),
-  }
-})
-
 let pinia: ReturnType<typeof createPinia>
 
 function mountPage() {
@@ -48,8 +39,13 @@ const button = (page: Page, text: string) => {
 const isDisabled = (page: Page, text: string) =>
   button(page, text).attributes('disabled') !== undefined
 
+/** Lets the page finish its work: host answers, the next frame's preview pass, the updates. */
 async function settle() {
-  for (let i = 0; i < 4; i++) await flushPromises()
+  for (let i = 0; i < 3; i++) {
+    await flushPromises()
+    await new Promise((frame) => requestAnimationFrame(frame))
+  }
+  await flushPromises()
 }
 
 const listing = (count: number) =>
@@ -60,6 +56,9 @@ const listing = (count: number) =>
     size: 100 + i,
     modified_at: 1700000000000,
   }))
+
+// The page computes its first preview once the script sandbox is loaded.
+beforeAll(() => prepareRenameEngine())
 
 beforeEach(() => {
   pinia = createPinia()

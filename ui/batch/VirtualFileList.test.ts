@@ -53,7 +53,7 @@ async function scrollToEnd(wrapper: ListWrapper) {
 }
 
 const lastSelection = (wrapper: ListWrapper) =>
-  (wrapper.emitted('selection-change')?.at(-1)?.[0] ?? []) as PreviewRow[]
+  (wrapper.emitted('selection-change')?.slice(-1)[0]?.[0] ?? []) as PreviewRow[]
 
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => {
