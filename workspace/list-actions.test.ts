@@ -1,0 +1,92 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { confirmWarning, toast } from '@workspace/toast'
+import { useFileStore } from './file-store'
+import { useHistoryStore } from './history-store'
+import { useListActions } from './list-actions'
+import type { PreviewRow } from './types'
+
+vi.mock('@workspace/toast', () => ({
+  toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
+  confirmWarning: vi.fn(),
+}))
+
+const entry = (name: string, path = '/p') => ({ name, path, size: 0, lastModified: 1 })
+const row = (name: string, path = '/p'): PreviewRow => ({ ...entry(name, path), newName: name })
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  vi.clearAllMocks()
+})
+
+describe('removeSelected', () => {
+  it('drops the selected files by name and folder and counts them', () => {
+    const store = useFileStore()
+    store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c')])
+    const recompute = vi.fn(() => true)
+    const actions = useListActions({ recomputePreview: recompute })
+    actions.setSelectedRows([row('a'), row('c')])
+    actions.removeSelected()
+    expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual(['/p/b', '/q/a'])
+    expect(actions.selectedRows.value).toEqual([])
+    expect(recompute).toHaveBeenCalledOnce()
+    expect(toast.success).toHaveBeenCalledWith('已排除2 个文件')
+  })
+
+  it('keeps the removal but says nothing when the preview fails', () => {
+    const store = useFileStore()
+    store.addFiles([entry('a'), entry('b')])
+    const actions = useListActions({ recomputePreview: () => false })
+    actions.setSelectedRows([row('a')])
+    actions.removeSelected()
+    expect(store.files.map((f) => f.name)).toEqual(['b'])
+    expect(toast.success).not.toHaveBeenCalled()
+  })
+
+  it('does nothing without a selection', () => {
+    const recompute = vi.fn(() => true)
+    useListActions({ recomputePreview: recompute }).removeSelected()
+    expect(recompute).not.toHaveBeenCalled()
+  })
+})
+
+describe('refreshPreview', () => {
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('with a pass that succeeds: %s, says "刷新成功" %d times', (succeeds, toasts) => {
+    useListActions({ recomputePreview: () => succeeds }).refreshPreview()
+    expect(vi.mocked(toast.success).mock.calls.filter(([m]) => m === '刷新成功')).toHaveLength(
+      toasts,
+    )
+  })
+})
+
+describe('clearAll', () => {
+  function filled() {
+    const store = useFileStore()
+    const history = useHistoryStore()
+    store.addFiles([entry('a')])
+    history.addNewOperation([{ oldName: 'x', newName: 'a', path: '/p' }])
+    return { store, history }
+  }
+
+  it('empties the list and both stacks once confirmed', async () => {
+    const { store, history } = filled()
+    vi.mocked(confirmWarning).mockResolvedValue(true)
+    await useListActions({ recomputePreview: () => true }).clearAll()
+    expect(confirmWarning).toHaveBeenCalledWith('确定要清空所有文件吗？', '警告')
+    expect(store.files).toEqual([])
+    expect(history.canUndo || history.canRedo).toBe(false)
+    expect(toast.success).toHaveBeenCalledWith('已清空所有文件')
+  })
+
+  it('leaves everything as it was when cancelled', async () => {
+    const { store, history } = filled()
+    vi.mocked(confirmWarning).mockResolvedValue(false)
+    await useListActions({ recomputePreview: () => true }).clearAll()
+    expect(store.files).toHaveLength(1)
+    expect(history.canUndo).toBe(true)
+    expect(toast.success).not.toHaveBeenCalled()
+  })
+})
