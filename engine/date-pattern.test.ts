@@ -102,9 +102,12 @@ describe('formatDatePattern', () => {
     expect(formatDatePattern(local(2024, 1, 20, 12), 'hh A a')).toBe('12 PM pm')
   })
 
-  it.each(['W', 'WW', 'GGGG', 'z', 'zzz', 'YYYY-Www', 'HH z'])('refuses %s with an error of its own', (pattern) => {
-    expect(() => formatDatePattern(saturday, pattern)).toThrow(DatePatternError)
-  })
+  it.each(['W', 'WW', 'GGGG', 'z', 'zzz', 'YYYY-Www', 'HH z'])(
+    'refuses %s with an error of its own',
+    (pattern) => {
+      expect(() => formatDatePattern(saturday, pattern)).toThrow(DatePatternError)
+    },
+  )
 })
 
 describe('offsets from UTC', () => {
@@ -112,7 +115,9 @@ describe('offsets from UTC', () => {
     useTimeZone('America/New_York')
     it('writes a minus sign', () => {
       const instant = Date.UTC(2024, 0, 20, 7, 30)
-      expect(formatDatePattern(instant, 'YYYY-MM-DD HH:mm ZZ Z')).toBe('2024-01-20 02:30 -0500 -05:00')
+      expect(formatDatePattern(instant, 'YYYY-MM-DD HH:mm ZZ Z')).toBe(
+        '2024-01-20 02:30 -0500 -05:00',
+      )
     })
   })
 

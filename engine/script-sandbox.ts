@@ -19,10 +19,12 @@ import type {
 /** How long one call into the sandbox may run. */
 export const SCRIPT_TIME_LIMIT_MS = 300
 
-// The sandbox's memory and native stack, so that a runaway script fails with an error of its
-// own instead of taking the page down.
-const MEMORY_LIMIT_BYTES = 256 * 1024 * 1024
-const STACK_LIMIT_BYTES = 512 * 1024
+// The sandbox's memory and stack, so that a runaway script fails with an error of its own
+// instead of taking the page down. Every level of the sandbox's stack also takes the page's own
+// native stack, several times over; at 128 KiB a script may recurse some 600 levels deep and the
+// page's stack, about 1 MiB in Chromium, still has room to spare.
+const MEMORY_LIMIT_BYTES = 64 * 1024 * 1024
+const STACK_LIMIT_BYTES = 128 * 1024
 
 interface Sandbox {
   runtime: QuickJSRuntime
@@ -75,6 +77,9 @@ const SCRIPT_DRIVER = `(hostLog, hostError) => {
   }
 }`
 
+// Stack lines of the driver above, which mean nothing to the script's author.
+const DRIVER_FRAMES = /\n[ \t]*at [^\n]*quorrel-driver\.js[^\n]*/g
+
 const REGEX_DRIVER = `({
   compile: (pattern, flags) => new RegExp(pattern, flags),
   replace: (pattern, text, replacement) => text.replace(pattern, replacement),
@@ -122,12 +127,10 @@ async function loadSandbox(): Promise<void> {
   })
 
   const script = runtime.newContext()
-  const hostLog = script.newFunction('log', (...texts) => {
-    console.log(...texts.map((text) => script.getString(text)))
-  })
-  const hostError = script.newFunction('error', (...texts) => {
-    console.error(...texts.map((text) => script.getString(text)))
-  })
+  const readTexts = (texts: QuickJSHandle[]) =>
+    texts.map((text) => script.getString(text).replace(DRIVER_FRAMES, ''))
+  const hostLog = script.newFunction('log', (...texts) => console.log(...readTexts(texts)))
+  const hostError = script.newFunction('error', (...texts) => console.error(...readTexts(texts)))
   const setUp = script.unwrapResult(script.evalCode(SCRIPT_DRIVER, 'quorrel-driver.js'))
   const driver = script.unwrapResult(
     script.callFunction(setUp, script.undefined, hostLog, hostError),

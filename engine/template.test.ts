@@ -41,8 +41,16 @@ function expand(template: string, context: Partial<TemplateContext> = {}): strin
 
 describe('naming template rule', () => {
   it.each([
-    { template: '照片_<date.now:YYYY-MM-DD>_<###>', name: 'x.jpg', expected: '照片_2024-01-20_001.jpg' },
-    { template: '月度报表_<name:upper>_<date.now:YYYYMM>', name: 'sales.xlsx', expected: '月度报表_SALES_202401.xlsx' },
+    {
+      template: '照片_<date.now:YYYY-MM-DD>_<###>',
+      name: 'x.jpg',
+      expected: '照片_2024-01-20_001.jpg',
+    },
+    {
+      template: '月度报表_<name:upper>_<date.now:YYYYMM>',
+      name: 'sales.xlsx',
+      expected: '月度报表_SALES_202401.xlsx',
+    },
     { template: '', name: 'a.jpg', expected: '.jpg' },
     { template: '', name: 'README', expected: '' },
     { template: '', name: 'a.jpg', processExt: true, expected: '' },
@@ -53,14 +61,21 @@ describe('naming template rule', () => {
     { template: '<name>[<ext>]', name: 'a.', expected: 'a[]' },
     { template: '<name>[<ext>]', name: '.profile', expected: '[profile].profile' },
     { template: '<name:upper>', name: 'straße.txt', expected: 'STRASSE.txt' },
-    { template: '<ext:upper>_<name:lower>', name: 'ABC.Txt', processExt: true, expected: 'TXT_abc' },
+    {
+      template: '<ext:upper>_<name:lower>',
+      name: 'ABC.Txt',
+      processExt: true,
+      expected: 'TXT_abc',
+    },
   ])('$template on $name gives $expected', ({ template, name, processExt, expected }) => {
     expect(templateEngine(template, processExt).processNewName(name, 0, MODIFIED)).toBe(expected)
   })
 
   it('writes the modification month and random upper-case digits', () => {
     const engine = templateEngine('<name:upper>_<date.modify:YYYY-MM>_<uuid:6:upper>')
-    expect(engine.processNewName('song.mp3', 0, MODIFIED)).toMatch(/^SONG_2023-03_[0-9A-F]{6}\.mp3$/)
+    expect(engine.processNewName('song.mp3', 0, MODIFIED)).toMatch(
+      /^SONG_2023-03_[0-9A-F]{6}\.mp3$/,
+    )
   })
 
   it('counts the files of the list', () => {
@@ -73,12 +88,18 @@ describe('naming template rule', () => {
   })
 
   it('takes the current time when no modification time is given', () => {
-    expect(templateEngine('<date.modify:YYYYMMDD>').processNewName('a.txt', 0, 0)).toBe('20240120.txt')
+    expect(templateEngine('<date.modify:YYYYMMDD>').processNewName('a.txt', 0, 0)).toBe(
+      '20240120.txt',
+    )
   })
 
   it('fails when a date pattern asks for a field that is not written', () => {
-    expect(() => templateEngine('<date:GGGG>').processFileName('a.txt', 0, MODIFIED)).toThrow(DatePatternError)
-    expect(templateEngine('<date.modify:[W]w>').processFileName('a.txt', 0, MODIFIED)).toBe('W9.txt')
+    expect(() => templateEngine('<date:GGGG>').processFileName('a.txt', 0, MODIFIED)).toThrow(
+      DatePatternError,
+    )
+    expect(templateEngine('<date.modify:[W]w>').processFileName('a.txt', 0, MODIFIED)).toBe(
+      'W9.txt',
+    )
   })
 })
 
