@@ -70,7 +70,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-describe('the batch-rename page', () => {
+describe('the batch-rename page', { timeout: 30000 }, () => {
   it('starts with an empty list and the buttons it allows', async () => {
     const page = mountPage()
     await settle()

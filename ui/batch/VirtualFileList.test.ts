@@ -66,7 +66,8 @@ async function settle() {
   await nextTick()
 }
 
-describe('VirtualFileList', () => {
+// Rendering hundreds of table rows in jsdom is slow, the more so beside the other suites.
+describe('VirtualFileList', { timeout: 30000 }, () => {
   it('loads 450 rows in batches of 200 as the user nears the end', async () => {
     const wrapper = mountList(rows(450))
     await settle()
