@@ -110,6 +110,39 @@ describe('formatDatePattern', () => {
   )
 })
 
+describe.each([
+  'Asia/Shanghai',
+  'America/New_York',
+  'Europe/London',
+  'Australia/Lord_Howe',
+  'Asia/Kathmandu',
+  'Africa/Monrovia',
+])('local fields in %s', (zone) => {
+  useTimeZone(zone)
+  it("agree with the platform's local time from year 1 to 9999", () => {
+    const pad = (n: number, width = 2) => String(n).padStart(width, '0')
+    const mismatches: string[] = []
+    // Instants spread over the whole range, plus every hour around two daylight-saving changes.
+    const instants = Array.from(
+      { length: 4000 },
+      (_, i) => -62_135_596_800_000 + i * 79_183_157_123,
+    )
+    for (let hour = -48; hour <= 48; hour++) {
+      instants.push(Date.UTC(2024, 2, 31, 1) + hour * 3_600_000 + 17_000)
+      instants.push(Date.UTC(2024, 9, 6, 1) + hour * 3_600_000 + 59_999)
+    }
+    for (const instant of instants) {
+      const d = new Date(instant)
+      const expected =
+        `${pad(d.getFullYear(), 4)}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
+        `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}.${pad(d.getMilliseconds(), 3)} ${d.getDay()}`
+      const written = formatDatePattern(instant, 'YYYY-MM-DD HH:mm:ss.SSS d')
+      if (written !== expected) mismatches.push(`${instant}: ${written} ≠ ${expected}`)
+    }
+    expect(mismatches).toEqual([])
+  })
+})
+
 describe('offsets from UTC', () => {
   describe('west of Greenwich', () => {
     useTimeZone('America/New_York')

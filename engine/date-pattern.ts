@@ -185,27 +185,6 @@ function secondPass(cells: readonly Cell[]): CompiledPattern {
   return out
 }
 
-/** A date pattern read once, ready to write any number of instants. */
-export interface DatePattern {
-  format(instant: number): string
-}
-
-/** Reads a pattern; throws a DatePatternError for the fields that are not written. */
-export function compileDatePattern(pattern: string): DatePattern {
-  const parts = secondPass(firstPass(pattern))
-  return {
-    format(instant: number): string {
-      let time: LocalTime | undefined
-      let text = ''
-      for (const part of parts) {
-        if (typeof part === 'string') text += part
-        else text += writeField(part.field, (time ??= localTime(instant)))
-      }
-      return text
-    },
-  }
-}
-
 /** The local calendar and clock of one instant, as the fields need them. */
 interface LocalTime {
   instant: number
@@ -221,20 +200,62 @@ interface LocalTime {
   offset: number
 }
 
-function localTime(instant: number): LocalTime {
+const MS_PER_DAY = 86_400_000
+// Local mean times had offsets with seconds, which getTimezoneOffset does not show; the last of
+// them (Monrovia's) ended in January 1972. Since then every zone's offset is whole minutes.
+const WHOLE_MINUTE_OFFSETS_SINCE = Date.UTC(1973, 0, 1)
+
+/**
+ * Fills `time` with the local calendar and clock at an instant. The zone's offset comes from the
+ * platform; the fields are then worked out from local milliseconds, which gives what Date's local
+ * getters give at a fraction of their cost. Older instants take the getters themselves.
+ */
+function fillLocalTime(time: LocalTime, instant: number): void {
   const date = new Date(instant)
-  return {
-    instant,
-    year: date.getFullYear(),
-    month: date.getMonth(),
-    day: date.getDate(),
-    weekday: date.getDay(),
-    hour: date.getHours(),
-    minute: date.getMinutes(),
-    second: date.getSeconds(),
-    millisecond: date.getMilliseconds(),
-    offset: -Math.round(date.getTimezoneOffset() / 15) * 15 || 0,
+  const zoneOffset = date.getTimezoneOffset()
+  time.instant = instant
+  time.offset = -Math.round(zoneOffset / 15) * 15 || 0
+  if (!(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) {
+    time.year = date.getFullYear()
+    time.month = date.getMonth()
+    time.day = date.getDate()
+    time.weekday = date.getDay()
+    time.hour = date.getHours()
+    time.minute = date.getMinutes()
+    time.second = date.getSeconds()
+    time.millisecond = date.getMilliseconds()
+    return
   }
+  const localMs = instant - zoneOffset * 60_000
+  const days = Math.floor(localMs / MS_PER_DAY)
+  const msOfDay = localMs - days * MS_PER_DAY
+  fillCivilDate(time, days)
+  time.weekday = weekdayOf(days)
+  time.hour = Math.floor(msOfDay / 3_600_000)
+  time.minute = Math.floor(msOfDay / 60_000) % 60
+  time.second = Math.floor(msOfDay / 1000) % 60
+  time.millisecond = msOfDay % 1000
+}
+
+/** Sets the proleptic Gregorian date of a day number (days since 1970-01-01); month from 0. */
+function fillCivilDate(time: LocalTime, days: number): void {
+  const z = days + 719_468
+  const era = Math.floor(z / 146_097)
+  const dayOfEra = z - era * 146_097
+  const yearOfEra = Math.floor(
+    (dayOfEra -
+      Math.floor(dayOfEra / 1460) +
+      Math.floor(dayOfEra / 36_524) -
+      Math.floor(dayOfEra / 146_096)) /
+      365,
+  )
+  const dayOfYear =
+    dayOfEra - (365 * yearOfEra + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100))
+  const m = Math.floor((5 * dayOfYear + 2) / 153)
+  const month = m < 10 ? m + 2 : m - 10
+  time.day = dayOfYear - Math.floor((153 * m + 2) / 5) + 1
+  time.month = month
+  time.year = yearOfEra + era * 400 + (month < 2 ? 1 : 0)
 }
 
 /** Days since 1970-01-01 of a proleptic Gregorian date, for any year. */
@@ -289,91 +310,94 @@ function ordinal(n: number): string {
   }
 }
 
+const TWO_DIGITS = Array.from({ length: 100 }, (_, n) => String(n).padStart(2, '0'))
+
+function pad2(n: number): string {
+  return TWO_DIGITS[n] ?? pad(n, 2)
+}
+
 function pad(n: number, width: number): string {
   return n < 0 ? '-' + String(-n).padStart(width, '0') : String(n).padStart(width, '0')
 }
 
 function offsetText(offset: number, separator: string): string {
   const minutes = Math.abs(offset)
-  return (
-    (offset >= 0 ? '+' : '-') + pad(Math.floor(minutes / 60), 2) + separator + pad(minutes % 60, 2)
-  )
+  return (offset >= 0 ? '+' : '-') + pad2(Math.floor(minutes / 60)) + separator + pad2(minutes % 60)
 }
 
-function writeField(field: Field, t: LocalTime): string {
-  switch (field) {
-    case 'Q':
-      return String(Math.floor(t.month / 3) + 1)
-    case 'wo':
-      return ordinal(weekOfYear(t).week)
-    case 'ww':
-      return pad(weekOfYear(t).week, 2)
-    case 'w':
-      return String(weekOfYear(t).week)
-    case 'gggg':
-      return String(weekOfYear(t).weekYear)
-    case 'Do':
-      return ordinal(t.day)
-    case 'X':
-      return String(Math.floor(t.instant / 1000))
-    case 'x':
-      return String(t.instant)
-    case 'kk':
-      return pad(t.hour === 0 ? 24 : t.hour, 2)
-    case 'k':
-      return String(t.hour === 0 ? 24 : t.hour)
-    case 'YYYY':
-      return pad(t.year, 4)
-    case 'YY':
-      return pad(Math.abs(t.year) % 100, 2)
-    case 'YYY':
-    case 'Y':
-    case 'ZZ':
-      return offsetText(t.offset, '')
-    case 'Z':
-      return offsetText(t.offset, ':')
-    case 'MMMM':
-      return MONTH_NAMES[t.month]!
-    case 'MMM':
-      return MONTH_NAMES[t.month]!.slice(0, 3)
-    case 'MM':
-      return pad(t.month + 1, 2)
-    case 'M':
-      return String(t.month + 1)
-    case 'DD':
-      return pad(t.day, 2)
-    case 'D':
-      return String(t.day)
-    case 'dddd':
-      return WEEKDAY_NAMES[t.weekday]!
-    case 'ddd':
-      return WEEKDAY_NAMES[t.weekday]!.slice(0, 3)
-    case 'dd':
-      return WEEKDAY_NAMES[t.weekday]!.slice(0, 2)
-    case 'd':
-      return String(t.weekday)
-    case 'HH':
-      return pad(t.hour, 2)
-    case 'H':
-      return String(t.hour)
-    case 'hh':
-      return pad(t.hour % 12 || 12, 2)
-    case 'h':
-      return String(t.hour % 12 || 12)
-    case 'A':
-      return t.hour < 12 ? 'AM' : 'PM'
-    case 'a':
-      return t.hour < 12 ? 'am' : 'pm'
-    case 'mm':
-      return pad(t.minute, 2)
-    case 'm':
-      return String(t.minute)
-    case 'ss':
-      return pad(t.second, 2)
-    case 's':
-      return String(t.second)
-    case 'SSS':
-      return pad(t.millisecond, 3)
+type Writer = (t: LocalTime) => string
+
+const WRITERS: Readonly<Record<Field, Writer>> = {
+  Q: (t) => String(Math.floor(t.month / 3) + 1),
+  wo: (t) => ordinal(weekOfYear(t).week),
+  ww: (t) => pad2(weekOfYear(t).week),
+  w: (t) => String(weekOfYear(t).week),
+  gggg: (t) => String(weekOfYear(t).weekYear),
+  Do: (t) => ordinal(t.day),
+  X: (t) => String(Math.floor(t.instant / 1000)),
+  x: (t) => String(t.instant),
+  kk: (t) => pad2(t.hour === 0 ? 24 : t.hour),
+  k: (t) => String(t.hour === 0 ? 24 : t.hour),
+  YYYY: (t) => pad(t.year, 4),
+  YYY: (t) => offsetText(t.offset, ''),
+  YY: (t) => pad2(Math.abs(t.year) % 100),
+  Y: (t) => offsetText(t.offset, ''),
+  MMMM: (t) => MONTH_NAMES[t.month]!,
+  MMM: (t) => MONTH_NAMES[t.month]!.slice(0, 3),
+  MM: (t) => pad2(t.month + 1),
+  M: (t) => String(t.month + 1),
+  DD: (t) => pad2(t.day),
+  D: (t) => String(t.day),
+  dddd: (t) => WEEKDAY_NAMES[t.weekday]!,
+  ddd: (t) => WEEKDAY_NAMES[t.weekday]!.slice(0, 3),
+  dd: (t) => WEEKDAY_NAMES[t.weekday]!.slice(0, 2),
+  d: (t) => String(t.weekday),
+  HH: (t) => pad2(t.hour),
+  H: (t) => String(t.hour),
+  hh: (t) => pad2(t.hour % 12 || 12),
+  h: (t) => String(t.hour % 12 || 12),
+  A: (t) => (t.hour < 12 ? 'AM' : 'PM'),
+  a: (t) => (t.hour < 12 ? 'am' : 'pm'),
+  mm: (t) => pad2(t.minute),
+  m: (t) => String(t.minute),
+  ss: (t) => pad2(t.second),
+  s: (t) => String(t.second),
+  SSS: (t) => pad(t.millisecond, 3),
+  ZZ: (t) => offsetText(t.offset, ''),
+  Z: (t) => offsetText(t.offset, ':'),
+}
+
+/** A date pattern read once, ready to write any number of instants. */
+export interface DatePattern {
+  format(instant: number): string
+}
+
+/** Reads a pattern; throws a DatePatternError for the fields that are not written. */
+export function compileDatePattern(pattern: string): DatePattern {
+  const parts = secondPass(firstPass(pattern)).map((part) =>
+    typeof part === 'string' ? part : WRITERS[part.field],
+  )
+  // Formatting is synchronous and never nested, so one record serves every call.
+  const time: LocalTime = {
+    instant: 0,
+    year: 0,
+    month: 0,
+    day: 0,
+    weekday: 0,
+    hour: 0,
+    minute: 0,
+    second: 0,
+    millisecond: 0,
+    offset: 0,
+  }
+  const hasFields = parts.some((part) => typeof part !== 'string')
+  return {
+    format(instant: number): string {
+      if (hasFields) fillLocalTime(time, instant)
+      let text = ''
+      for (const part of parts) text += typeof part === 'string' ? part : part(time)
+      return text
+    },
   }
 }
 

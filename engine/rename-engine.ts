@@ -6,7 +6,7 @@ import { CompiledRegexRule } from './regex-rule'
 import { applyReplace, compileSpecificPattern } from './replace-rule'
 import type { RuleSet } from './rule-set'
 import { compileScriptFunction, runScriptFunction } from './script-sandbox'
-import { expandParsedTemplate, parseTemplate, type ParsedTemplate } from './template'
+import { expandForFile, parseTemplate, type ParsedTemplate } from './template'
 
 /**
  * Computes new file names under a rule set. The preview builds one engine per pass; the engine
@@ -43,6 +43,10 @@ export class RenameEngine {
     if (rules.regex.enabled) current = this.processRegexRule(current)
     if (rules.customJS.enabled) current = this.processCustomJSRule(current, index, lastModified)
     if (rules.newName.enabled) current = this.processNewName(current, index, lastModified)
+    // The preview keeps every new name of a pass. Reading a character makes V8 store a name built
+    // by concatenation as one flat string, so the pieces it was built from die young instead of
+    // being kept, and copied by the collector, as long as the name.
+    current.charCodeAt(0)
     return current
   }
 
@@ -117,9 +121,10 @@ export class RenameEngine {
       template = { text: rule.template, parsed: parseTemplate(rule.template) }
       this.template = template
     }
-    const fileExt = getFileNameParts(name).extension.slice(1)
-    const expanded = expandParsedTemplate(template.parsed, {
-      fileName: name,
+    const { name: baseName, extension } = getFileNameParts(name)
+    const fileExt = extension.slice(1)
+    const expanded = expandForFile(template.parsed, {
+      baseName,
       fileExt,
       index,
       lastModified: lastModified || Date.now(),

@@ -106,17 +106,25 @@ export function parseTemplate(template: string): ParsedTemplate {
   return parts
 }
 
-function expandPlaceholder(placeholder: Placeholder, context: TemplateContext): string {
+/** One file as the placeholders read it; the base name is split off once per file. */
+interface TemplateFile {
+  baseName: string
+  fileExt: string
+  index: number
+  lastModified: number
+}
+
+function expandPlaceholder(placeholder: Placeholder, file: TemplateFile): string {
   switch (placeholder.kind) {
     case 'name':
-      return applyCase(getFileNameParts(context.fileName).name, placeholder.letterCase)
+      return applyCase(file.baseName, placeholder.letterCase)
     case 'ext':
-      return applyCase(context.fileExt, placeholder.letterCase)
+      return applyCase(file.fileExt, placeholder.letterCase)
     case 'counter':
-      return String(context.index + placeholder.start).padStart(placeholder.width, '0')
+      return String(file.index + placeholder.start).padStart(placeholder.width, '0')
     case 'date': {
       if (placeholder.pattern instanceof DatePatternError) throw placeholder.pattern
-      const instant = placeholder.modify ? context.lastModified : Date.now()
+      const instant = placeholder.modify ? file.lastModified : Date.now()
       return placeholder.pattern.format(instant)
     }
     case 'uuid': {
@@ -127,13 +135,23 @@ function expandPlaceholder(placeholder: Placeholder, context: TemplateContext): 
   }
 }
 
-/** Expands a template that has been read with parseTemplate. */
-export function expandParsedTemplate(parsed: ParsedTemplate, context: TemplateContext): string {
+/** Expands a template that has been read with parseTemplate, for a file whose base name is known. */
+export function expandForFile(parsed: ParsedTemplate, file: TemplateFile): string {
   let text = ''
   for (const part of parsed) {
-    text += typeof part === 'string' ? part : expandPlaceholder(part, context)
+    text += typeof part === 'string' ? part : expandPlaceholder(part, file)
   }
   return text
+}
+
+/** Expands a template that has been read with parseTemplate. */
+export function expandParsedTemplate(parsed: ParsedTemplate, context: TemplateContext): string {
+  return expandForFile(parsed, {
+    baseName: getFileNameParts(context.fileName).name,
+    fileExt: context.fileExt,
+    index: context.index,
+    lastModified: context.lastModified,
+  })
 }
 
 /**
