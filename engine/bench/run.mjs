@@ -1,11 +1,10 @@
 // Bundles the benchmark with the engine as the page's build would (Vite, Rolldown), then runs it.
 import { mkdir, mkdtemp, rm } from 'node:fs/promises'
 import { join } from 'node:path'
-import { fileURLToPath, pathToFileURL } from 'node:url'
+import { fileURLToPath, pathToFileURL, URL } from 'node:url'
 import { build } from 'vite'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
-const entry = process.env.BENCH_FILE ?? 'engine-bench.ts'
 // Inside the repository, so that the bundle finds the packages it leaves external.
 await mkdir(join(root, 'node_modules/.cache'), { recursive: true })
 const outDir = await mkdtemp(join(root, 'node_modules/.cache/quorrel-bench-'))
@@ -15,7 +14,7 @@ try {
     configFile: false,
     logLevel: 'error',
     build: {
-      ssr: join(root, 'engine/bench', entry),
+      ssr: join(root, 'engine/bench/engine-bench.ts'),
       outDir,
       target: 'node20',
       minify: false,
