@@ -35,6 +35,9 @@ export function reduceSlashRuns(fullPath: string): string {
   return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
 }
 
+/** How often the panel shows the count of a run in flight. */
+export const PROGRESS_REDRAW_MS = 250
+
 const percentOf = (processed: number, total: number) => Math.round((processed / total) * 100)
 
 export interface ExecutionOptions {
@@ -58,6 +61,12 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
     timeLeftText: '计算中...',
   })
 
+  // Each answer arrives on its own; drawing the panel for every one would
+  // redraw it thousands of times in a large batch, so the count reaches the
+  // panel every PROGRESS_REDRAW_MS and once more when the run ends.
+  let processedSoFar = 0
+  let displayRequested = false
+
   let ticker: ReturnType<typeof setInterval> | undefined
   let hideTimer: ReturnType<typeof setTimeout> | undefined
   // A double click must not send every rename twice: a run starts only when
@@ -68,11 +77,11 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
     const elapsed = (Date.now() - progress.startTime) / 1000
     let speed = 0
     if (elapsed > 0) {
-      speed = progress.processed / elapsed
+      speed = processedSoFar / elapsed
       progress.speedText = speed.toFixed(2)
     }
     progress.timeLeftText =
-      speed > 0 ? formatTimeLeft((progress.total - progress.processed) / speed) : '计算中...'
+      speed > 0 ? formatTimeLeft((progress.total - processedSoFar) / speed) : '计算中...'
   }
 
   function beginRun(total: number): void {
@@ -81,6 +90,7 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
     progress.percent = 0
     progress.status = ''
     progress.processed = 0
+    processedSoFar = 0
     progress.total = total
     progress.startTime = 0
   }
@@ -103,9 +113,17 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
     }, PANEL_HIDE_DELAY_MS)
   }
 
+  function showProcessed(): void {
+    displayRequested = false
+    progress.processed = processedSoFar
+    progress.percent = percentOf(processedSoFar, progress.total)
+  }
+
   function countSuccess(): void {
-    progress.processed++
-    progress.percent = percentOf(progress.processed, progress.total)
+    processedSoFar++
+    if (displayRequested) return
+    displayRequested = true
+    setTimeout(showProcessed, PROGRESS_REDRAW_MS)
   }
 
   async function executeBatch(): Promise<void> {
@@ -151,6 +169,7 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
     try {
       const succeeded = await Promise.all(answers)
       stopTicker()
+      showProcessed()
       const operation: RenameRecord[] = []
       const failedLines: string[] = []
       rows.forEach((row, index) => {
@@ -200,6 +219,7 @@ export function useExecution({ preview, flushPreview }: ExecutionOptions) {
       ),
     )
     const succeeded = await Promise.all(answers)
+    showProcessed()
     return succeeded.every(Boolean)
   }
 
