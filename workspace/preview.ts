@@ -30,13 +30,17 @@ export function computePreviewRows(
   for (const entry of files) {
     if (filters.length > 0 && !passesFilters(entry, filters)) continue
     const newName = engine.processFileName(entry.name, rows.length, entry.lastModified)
-    rows.push({
-      name: entry.name,
-      path: entry.path,
-      size: entry.size,
-      lastModified: entry.lastModified,
-      newName,
-    })
+    // Frozen, so that the table's reactivity takes each row as it is instead
+    // of wrapping every field of thousands of rows in a proxy.
+    rows.push(
+      Object.freeze({
+        name: entry.name,
+        path: entry.path,
+        size: entry.size,
+        lastModified: entry.lastModified,
+        newName,
+      }),
+    )
   }
   return rows
 }
