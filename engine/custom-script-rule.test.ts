@@ -183,6 +183,9 @@ describe('custom script rule', () => {
     expect(consoleError).toHaveBeenCalledOnce()
     expect(consoleError.mock.calls[0]?.[0]).toBe('重命名执行错误:')
     expect(consoleError.mock.calls[0]?.[1]).toMatch(/^TypeError: bad name/)
+    // The stack shows the user's own code, not the sandbox's driver around it.
+    expect(consoleError.mock.calls[0]?.[1]).toContain('at rename')
+    expect(consoleError.mock.calls[0]?.[1]).not.toContain('quorrel-driver')
   })
 
   it('runs the top level afresh for every file', () => {
