@@ -27,7 +27,9 @@ function googleTest(text) {
 
 function vitest(text) {
   const report = JSON.parse(text)
-  const failedSuites = report.testResults.filter((file) => file.status === 'failed' && file.assertionResults.length === 0).length
+  const failedSuites = report.testResults.filter(
+    (file) => file.status === 'failed' && file.assertionResults.length === 0,
+  ).length
   return {
     passed: report.numPassedTests,
     failed: report.numFailedTests + failedSuites,
@@ -37,7 +39,11 @@ function vitest(text) {
 
 function tap(text) {
   const count = (label) => Number(text.match(new RegExp(`^# ${label} (\\d+)$`, 'm'))?.[1] ?? 0)
-  return { passed: count('pass'), failed: count('fail') + count('cancelled'), skipped: count('skipped') }
+  return {
+    passed: count('pass'),
+    failed: count('fail') + count('cancelled'),
+    skipped: count('skipped'),
+  }
 }
 
 const layers = [
@@ -59,7 +65,9 @@ for (const [label, file, parse] of layers) {
     console.log(`${label}: no results`)
     counts = { passed: 0, failed: 1, skipped: 0 }
   } else {
-    console.log(`${label}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`)
+    console.log(
+      `${label}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`,
+    )
   }
   for (const key of Object.keys(total)) total[key] += counts[key]
 }

@@ -54,10 +54,14 @@ describe('the main window and its frame', () => {
       ['关于', '/about'],
       ['首页', '/'],
     ]) {
-      const [entry] = await page.$$(`xpath/.//li[contains(@class,"el-menu-item")][normalize-space()="${label}"]`)
+      const [entry] = await page.$$(
+        `xpath/.//li[contains(@class,"el-menu-item")][normalize-space()="${label}"]`,
+      )
       await entry.click()
       await waitFor(`the route ${path}`, () => new URL(page.url()).pathname === path)
-      const active = await page.$eval('.app-menu .el-menu-item.is-active', (item) => item.textContent.trim())
+      const active = await page.$eval('.app-menu .el-menu-item.is-active', (item) =>
+        item.textContent.trim(),
+      )
       assert.equal(active, label)
     }
     assert.equal(await page.evaluate(() => window.pageLoadMarker), 'still here')
@@ -69,7 +73,9 @@ describe('the main window and its frame', () => {
     await page.reload({ waitUntil: 'load' })
     await page.waitForSelector('#app .app-wrapper')
     assert.equal(new URL(page.url()).pathname, '/batch-rename')
-    const active = await page.$eval('.app-menu .el-menu-item.is-active', (item) => item.textContent.trim())
+    const active = await page.$eval('.app-menu .el-menu-item.is-active', (item) =>
+      item.textContent.trim(),
+    )
     assert.equal(active, '批量重命名')
   })
 
@@ -142,7 +148,10 @@ describe('starting without a display', () => {
   test('ends with one line on standard error and a failure status', async () => {
     const { spawnSync } = await import('node:child_process')
     const { testHost } = await import('./harness.mjs')
-    const result = spawnSync(testHost, [], { env: { ...process.env, DISPLAY: ':999' }, encoding: 'utf8' })
+    const result = spawnSync(testHost, [], {
+      env: { ...process.env, DISPLAY: ':999' },
+      encoding: 'utf8',
+    })
     assert.notEqual(result.status, 0)
     const lines = result.stderr.trim().split('\n')
     assert.match(lines.at(-1), /^quorrel: cannot start: /)

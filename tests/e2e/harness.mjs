@@ -101,7 +101,7 @@ export async function startApp({ dialogAnswers = [], binary = testHost } = {}) {
     if (browser) await browser.disconnect().catch(() => {})
     child.kill('SIGKILL')
     rmSync(scratch, { recursive: true, force: true })
-    throw new Error(`${error.message}\n${stderr.slice(-2000)}`)
+    throw new Error(`${error.message}\n${stderr.slice(-2000)}`, { cause: error })
   }
 }
 
@@ -131,7 +131,7 @@ export function invokeOverOwnChannel(page, command, args) {
 /** The X window of the program: its title and inner size, as xwininfo reports. */
 export function windowGeometry(title) {
   const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' })
-  const line = tree.split("\n").find((row) => row.includes(`"${title}": ("`))
+  const line = tree.split('\n').find((row) => row.includes(`"${title}": ("`))
   if (!line) return null
   const match = line.match(/(\d+)x(\d+)\+/)
   return match ? { width: Number(match[1]), height: Number(match[2]) } : null

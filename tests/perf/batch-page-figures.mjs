@@ -5,7 +5,7 @@
 //   - executing 10,000 renames from the click to "重命名完成" (beside `rename`);
 //   - memory of the program's processes, idle and with 100,000 files listed.
 // Usage: node tests/perf/batch-page-figures.mjs   (needs DISPLAY and a build)
-import { execFileSync, execSync } from 'node:child_process'
+import { execSync } from 'node:child_process'
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -69,7 +69,8 @@ async function clickByText(page, selector, text) {
 
 async function waitForToast(page, text, timeout = 600000) {
   await page.waitForFunction(
-    (text) => [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text)),
+    (text) =>
+      [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text)),
     { timeout, polling: 50 },
     text,
   )
@@ -189,9 +190,13 @@ for (const [count, options] of [
   console.log(`  keystroke to updated table:       ${fmt(r.keystrokeMs)} ms (median of 5)`)
   console.log(`  rename -n on the same folder:     ${fmt(r.renameDryRunMs)} ms`)
   if (r.executeMs !== undefined) {
-    console.log(`  execute (click to 重命名完成):     ${r.executeMs} ms, ${r.renamedOnDisk} renamed on disk`)
+    console.log(
+      `  execute (click to 重命名完成):     ${r.executeMs} ms, ${r.renamedOnDisk} renamed on disk`,
+    )
     console.log(`  rename on a twin folder:          ${fmt(r.renameToolMs)} ms`)
   }
   console.log(`  memory idle:   RSS ${fmt(r.idleMemory.rss)} MiB, PSS ${fmt(r.idleMemory.pss)} MiB`)
-  console.log(`  memory listed: RSS ${fmt(r.listedMemory.rss)} MiB, PSS ${fmt(r.listedMemory.pss)} MiB`)
+  console.log(
+    `  memory listed: RSS ${fmt(r.listedMemory.rss)} MiB, PSS ${fmt(r.listedMemory.pss)} MiB`,
+  )
 }
