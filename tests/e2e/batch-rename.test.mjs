@@ -7,6 +7,15 @@ import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep, waitFor } from './harness.mjs'
+import {
+  clickButton,
+  clickText,
+  headerText,
+  tableRows,
+  visible,
+  waitForToast,
+  xpathText,
+} from './page-driver.mjs'
 
 const FILE_COUNT = 240
 const NOTE_COUNT = 60
@@ -28,54 +37,6 @@ const namesIn = (folder) =>
   readdirSync(folder)
     .filter((name) => name !== 'sub')
     .sort()
-
-// The page, driven by what a person sees.
-
-const xpathText = (text) => `normalize-space()=${JSON.stringify(text)}`
-
-async function visible(page, xpath) {
-  for (const handle of await page.$$(`xpath/${xpath}`)) {
-    if (await handle.isVisible()) return handle
-  }
-  return null
-}
-
-async function clickButton(page, text) {
-  const button = await waitFor(`the button "${text}"`, async () => {
-    const found = await visible(page, `.//button[${xpathText(text)}]`)
-    return found && !(await found.evaluate((b) => b.disabled)) ? found : null
-  })
-  await button.click()
-}
-
-async function clickText(page, text) {
-  const element = await waitFor(`"${text}"`, () =>
-    visible(page, `.//*[${xpathText(text)} and not(*[${xpathText(text)}])]`),
-  )
-  await element.click()
-}
-
-async function waitForToast(page, text) {
-  await waitFor(`the message "${text}"`, () =>
-    page.$$eval(
-      '.el-message',
-      (messages, text) => messages.some((m) => m.textContent.trim() === text),
-      text,
-    ),
-  )
-}
-
-const headerText = (page) =>
-  page.$eval('.batch-rename-card .card-header', (h) => h.textContent.trim())
-
-/** The body rows of the table: [shown position, old name, new name, tinted]. */
-const tableRows = (page) =>
-  page.$$eval('.file-list-container .el-table__body-wrapper tbody tr', (rows) =>
-    rows.map((row) => {
-      const cells = [...row.querySelectorAll('td')].map((td) => td.textContent.trim())
-      return [cells[1], cells[2], cells[3], row.classList.contains('changed-row')]
-    }),
-  )
 
 describe('renaming a folder of files on the batch-rename page', () => {
   let app
@@ -175,7 +136,7 @@ describe('renaming a folder of files on the batch-rename page', () => {
   })
 
   test('skips the files that are listed already when the folder comes again', async () => {
-    await sleep(1100)
+    await sleep(1500) // past the 1000 ms import lock, with room for a slow machine
     await clickButton(page, '选择文件夹')
     await waitForToast(page, `${FILE_COUNT + NOTE_COUNT} 个文件已存在,已自动跳过`)
     await waitForToast(page, '所选文件夹中的文件均已存在,未导入任何文件')
@@ -183,7 +144,7 @@ describe('renaming a folder of files on the batch-rename page', () => {
   })
 
   test('says so when the folder dialog is cancelled', async () => {
-    await sleep(1100)
+    await sleep(1500) // past the 1000 ms import lock, with room for a slow machine
     await clickButton(page, '选择文件夹')
     await waitForToast(page, '未选择文件夹')
     assert.equal(app.dialogLog().length, 3)

@@ -1,0 +1,49 @@
+// Drives the program's page by what a person sees: visible texts, buttons and
+// messages.
+import { waitFor } from './harness.mjs'
+
+export const xpathText = (text) => `normalize-space()=${JSON.stringify(text)}`
+
+export async function visible(page, xpath) {
+  for (const handle of await page.$$(`xpath/${xpath}`)) {
+    if (await handle.isVisible()) return handle
+  }
+  return null
+}
+
+export async function clickButton(page, text) {
+  const button = await waitFor(`the button "${text}"`, async () => {
+    const found = await visible(page, `.//button[${xpathText(text)}]`)
+    return found && !(await found.evaluate((b) => b.disabled)) ? found : null
+  })
+  await button.click()
+}
+
+export async function clickText(page, text) {
+  const element = await waitFor(`"${text}"`, () =>
+    visible(page, `.//*[${xpathText(text)} and not(*[${xpathText(text)}])]`),
+  )
+  await element.click()
+}
+
+export async function waitForToast(page, text) {
+  await waitFor(`the message "${text}"`, () =>
+    page.$$eval(
+      '.el-message',
+      (messages, text) => messages.some((m) => m.textContent.trim() === text),
+      text,
+    ),
+  )
+}
+
+export const headerText = (page) =>
+  page.$eval('.batch-rename-card .card-header', (h) => h.textContent.trim())
+
+/** The body rows of the table: [shown position, old name, new name, tinted]. */
+export const tableRows = (page) =>
+  page.$$eval('.file-list-container .el-table__body-wrapper tbody tr', (rows) =>
+    rows.map((row) => {
+      const cells = [...row.querySelectorAll('td')].map((td) => td.textContent.trim())
+      return [cells[1], cells[2], cells[3], row.classList.contains('changed-row')]
+    }),
+  )

@@ -1,0 +1,114 @@
+// Renaming files whose names are hard to get right: spaces, Chinese, emoji,
+// leading dots, no extension; and two files given the same new name.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { startApp, sleep } from './harness.mjs'
+import { clickButton, clickText, visible, waitForToast } from './page-driver.mjs'
+
+const STEMS = ['photo 2024', '中文 文件', '😀 emoji 🎉', '.hidden', 'README', 'a.b.c', 'trailing.']
+
+function makeFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'quorrel-names-'))
+  const names = []
+  for (let i = 0; i < 300; i++) {
+    const stem = STEMS[i % STEMS.length]
+    const name = stem.startsWith('.') || !stem.includes('.') ? `${stem}${i}` : `${i}${stem}`
+    names.push(name)
+    writeFileSync(join(folder, name), name)
+  }
+  return { folder, names: names.sort() }
+}
+
+const listed = (folder) => readdirSync(folder).sort()
+
+async function typeInto(page, placeholder, text) {
+  const input = await visible(page, `.//input[@placeholder=${JSON.stringify(placeholder)}]`)
+  await input.click({ clickCount: 3 })
+  await input.type(text)
+}
+
+describe('names with spaces, Chinese, emoji, leading dots and no extension', () => {
+  let app
+  let folder
+  let names
+
+  before(async () => {
+    ;({ folder, names } = makeFolder())
+    app = await startApp({ dialogAnswers: [[folder]] })
+    await clickText(app.page, '批量重命名')
+    await app.page.waitForSelector('.batch-rename-card')
+  })
+
+  after(async () => {
+    await app?.close()
+    if (folder) rmSync(folder, { recursive: true, force: true })
+  })
+
+  test('are renamed on disk with their content and come back on undo', async () => {
+    const { page } = app
+    await clickButton(page, '选择文件夹')
+    await waitForToast(page, '成功导入 300 个文件')
+    await clickText(page, '新增/插入字符')
+    await clickText(page, '启用规则')
+    await typeInto(page, '请输入要插入的内容', '新 ✓ ')
+    await sleep(300)
+    await clickButton(page, '执行')
+    await waitForToast(page, '重命名完成')
+
+    const renamed = listed(folder)
+    assert.equal(renamed.length, names.length)
+    for (const name of renamed) {
+      assert.ok(name.startsWith('新 ✓ '), name)
+      // Each file kept its own content under its new name.
+      assert.equal(readFileSync(join(folder, name), 'utf8'), name.slice('新 ✓ '.length))
+    }
+
+    await clickButton(page, '撤销')
+    await waitForToast(page, '撤销成功')
+    assert.deepEqual(listed(folder), names)
+  })
+})
+
+describe('two files given the same new name', () => {
+  let app
+  let folder
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'quorrel-clash-'))
+    for (const name of ['a1.txt', 'a2.txt', 'b.txt']) writeFileSync(join(folder, name), name)
+    app = await startApp({ dialogAnswers: [[folder]] })
+    await clickText(app.page, '批量重命名')
+    await app.page.waitForSelector('.batch-rename-card')
+  })
+
+  after(async () => {
+    await app?.close()
+    if (folder) rmSync(folder, { recursive: true, force: true })
+  })
+
+  test('keep both files: the second rename is refused and reported', async () => {
+    const { page } = app
+    await clickButton(page, '选择文件夹')
+    await waitForToast(page, '成功导入 3 个文件')
+    // Removing the character after position 1 turns a1.txt and a2.txt into a.txt.
+    await clickText(page, '启用规则')
+    await clickText(page, '指定字符串')
+    await clickText(page, '第M位置后的N个字符')
+    await sleep(300)
+    await clickButton(page, '执行')
+    await sleep(1500)
+
+    const files = listed(folder)
+    assert.equal(files.length, 3, `every file is still there: ${files.join(', ')}`)
+    const contents = files.map((name) => readFileSync(join(folder, name), 'utf8')).sort()
+    assert.deepEqual(contents, ['a1.txt', 'a2.txt', 'b.txt'])
+    const warning = await page.$$eval('.el-message', (all) => all.map((m) => m.textContent))
+    assert.ok(
+      warning.some((text) => text.startsWith('以下文件重命名失败')),
+      warning.join(' | '),
+    )
+  })
+})
