@@ -35,8 +35,12 @@ export function reduceSlashRuns(fullPath: string): string {
   return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
 }
 
-/** How often the panel shows the count of a run in flight. */
-export const PROGRESS_REDRAW_MS = 250
+/**
+ * How often the panel shows the count of a run in flight: with the ticker.
+ * Every redraw animates the bar, and frames drawn while thousands of answers
+ * arrive slow the run itself down (several times over at 250 ms).
+ */
+export const PROGRESS_REDRAW_MS = 1000
 
 const percentOf = (processed: number, total: number) => Math.round((processed / total) * 100)
 

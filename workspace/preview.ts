@@ -54,10 +54,18 @@ export const isChanged = (row: PreviewRow): boolean => row.newName !== row.name
  */
 function createFrameScheduler(callback: () => void) {
   let requested = false
-  const request =
-    typeof requestAnimationFrame === 'function'
-      ? (run: () => void) => requestAnimationFrame(run)
-      : (run: () => void) => queueMicrotask(run)
+  // A long pass (a very long list) is not repeated on every frame while, say,
+  // the answers of an undo keep renaming entries: twice its own duration
+  // passes before the next one, so the window stays responsive.
+  let nextAllowedAt = 0
+  const hasFrames = typeof requestAnimationFrame === 'function'
+  const request = hasFrames
+    ? (run: () => void) => {
+        const wait = nextAllowedAt - performance.now()
+        if (wait > 0) setTimeout(() => requestAnimationFrame(run), wait)
+        else requestAnimationFrame(run)
+      }
+    : (run: () => void) => queueMicrotask(run)
   return {
     schedule(): void {
       if (requested) return
@@ -65,7 +73,10 @@ function createFrameScheduler(callback: () => void) {
       request(() => {
         if (!requested) return
         requested = false
+        const start = performance.now()
         callback()
+        const end = performance.now()
+        if (hasFrames) nextAllowedAt = end + 2 * (end - start)
       })
     },
     /** Forgets a pending request (a pass that runs now makes it pointless). */
