@@ -24,6 +24,16 @@ function makeFolder() {
 
 const listed = (folder) => readdirSync(folder).sort()
 
+/** Starts the program on the batch page with the folder imported. */
+async function openWithFolder(folder, count) {
+  const app = await startApp({ dialogAnswers: [[folder]] })
+  await clickText(app.page, '批量重命名')
+  await app.page.waitForSelector('.batch-rename-card')
+  await clickButton(app.page, '选择文件夹')
+  await waitForToast(app.page, `成功导入 ${count} 个文件`)
+  return app
+}
+
 async function typeInto(page, placeholder, text) {
   const input = await visible(page, `.//input[@placeholder=${JSON.stringify(placeholder)}]`)
   await input.click({ clickCount: 3 })
@@ -37,9 +47,7 @@ describe('names with spaces, Chinese, emoji, leading dots and no extension', () 
 
   before(async () => {
     ;({ folder, names } = makeFolder())
-    app = await startApp({ dialogAnswers: [[folder]] })
-    await clickText(app.page, '批量重命名')
-    await app.page.waitForSelector('.batch-rename-card')
+    app = await openWithFolder(folder, names.length)
   })
 
   after(async () => {
@@ -49,8 +57,6 @@ describe('names with spaces, Chinese, emoji, leading dots and no extension', () 
 
   test('are renamed on disk with their content and come back on undo', async () => {
     const { page } = app
-    await clickButton(page, '选择文件夹')
-    await waitForToast(page, '成功导入 300 个文件')
     await clickText(page, '新增/插入字符')
     await clickText(page, '启用规则')
     await typeInto(page, '请输入要插入的内容', '新 ✓ ')
@@ -79,9 +85,7 @@ describe('two files given the same new name', () => {
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), 'quorrel-clash-'))
     for (const name of ['a1.txt', 'a2.txt', 'b.txt']) writeFileSync(join(folder, name), name)
-    app = await startApp({ dialogAnswers: [[folder]] })
-    await clickText(app.page, '批量重命名')
-    await app.page.waitForSelector('.batch-rename-card')
+    app = await openWithFolder(folder, 3)
   })
 
   after(async () => {
@@ -91,8 +95,6 @@ describe('two files given the same new name', () => {
 
   test('keep both files: the second rename is refused and reported', async () => {
     const { page } = app
-    await clickButton(page, '选择文件夹')
-    await waitForToast(page, '成功导入 3 个文件')
     // Removing the character after position 1 turns a1.txt and a2.txt into a.txt.
     await clickText(page, '启用规则')
     await clickText(page, '指定字符串')
