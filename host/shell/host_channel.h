@@ -8,7 +8,6 @@
 
 #include "page_services.h"
 
-class QThreadPool;
 class QWidget;
 
 namespace quorrel {

@@ -18,8 +18,6 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(PageServices& services);
 
-    HostChannel& channel() { return *channel_; }
-
 private:
     HostChannel* channel_;
     QWebEngineView* view_;
