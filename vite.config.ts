@@ -29,5 +29,9 @@ export default defineConfig({
     root: fromRoot('.'),
     include: ['engine/**/*.test.ts', 'workspace/**/*.test.ts', 'ui/**/*.test.ts'],
     environment: 'node',
+    // Page tests render real components; on a loaded two-core machine some take seconds. Tests
+    // that bound a time assert it themselves, so the runner's own limit only catches hangs.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 })

@@ -13,6 +13,8 @@ import {
   prepareRenameEngine,
   RenameEngine,
   SCRIPT_TIME_LIMIT_MS,
+  HEAP_MAXIMUM_BYTES,
+  sandboxHeapBytes,
 } from './index'
 
 process.env.TZ = 'Asia/Shanghai'
@@ -241,29 +243,53 @@ describe('custom scripts that run too long', () => {
       'function rename() { for (;;) { try { while (true) {} } catch {} } }',
     ],
   ])('interrupts %s and leaves the rest of the pass alone', (_, code) => {
+    // Ten files that each ran to the limit would take ten limits; the bound leaves a loaded
+    // machine several limits of room and still tells the two apart.
+    const names = Array.from({ length: 10 }, (_, i) => `f${i}.txt`)
     const engine = scriptEngine(code)
     const started = performance.now()
-    const names = pass(engine, ['a.txt', 'b.txt', 'c.txt', 'd.txt'])
+    const newNames = pass(engine, names)
     const elapsed = performance.now() - started
-    expect(names).toEqual(['a.txt', 'b.txt', 'c.txt', 'd.txt'])
+    expect(newNames).toEqual(names)
     expect(elapsed).toBeGreaterThanOrEqual(SCRIPT_TIME_LIMIT_MS - 5)
-    expect(elapsed).toBeLessThan(SCRIPT_TIME_LIMIT_MS * 2)
+    expect(elapsed).toBeLessThan(SCRIPT_TIME_LIMIT_MS * 6)
     expect(consoleError).toHaveBeenCalledOnce()
     expect(consoleError.mock.calls[0]?.[0]).toBe('自定义JS处理错误:')
     expect(consoleError.mock.calls[0]?.[1]).toContain(`${SCRIPT_TIME_LIMIT_MS} 毫秒`)
-  })
+  }, 30_000)
 
   it('runs scripts again in the next pass', () => {
     pass(scriptEngine('while (true) {}'), ['a.txt'])
     expect(pass(scriptEngine("return 'ok'"), ['a.txt'])).toEqual(['ok.txt'])
   })
 
-  it('stops a script that takes all memory with an error of the code', () => {
-    const code = 'const kept = []; for (;;) kept.push(new ArrayBuffer(1 << 24))'
-    expect(scriptEngine(code).processCustomJSRule('a.txt', 0)).toBe('a.txt')
-    expect(errorHeads()).toEqual(['自定义JS处理错误:'])
-    expect(scriptEngine("return 'after'").processCustomJSRule('a.txt', 0)).toBe('after.txt')
-  })
+  // Stopping must not lean on the runner's time-out: the bound asserted here leaves room for a
+  // loaded machine, and the heap ceiling is what keeps the stop quick on any machine.
+  const MEMORY_STOP_BOUND_MS = 2000
+  it.each([
+    ['large buffers', 'const kept = []; for (;;) kept.push(new ArrayBuffer(1 << 24))'],
+    ['small objects', 'const kept = []; for (;;) kept.push({ a: 1 })'],
+    ['long texts', 'const kept = []; for (let i = 0; ; i++) kept.push("x".repeat(1 << 20) + i)'],
+    [
+      'buffers kept on the global object',
+      'globalThis.kept = []; for (;;) kept.push(new ArrayBuffer(1 << 20))',
+    ],
+  ])(
+    'stops a script that takes all memory (%s) and leaves the rest of the pass alone',
+    (_, code) => {
+      const started = performance.now()
+      const names = pass(scriptEngine(code), ['a.txt', 'b.txt'])
+      const elapsed = performance.now() - started
+      expect(names).toEqual(['a.txt', 'b.txt'])
+      expect(errorHeads()).toEqual(['自定义JS处理错误:'])
+      expect(sandboxHeapBytes()).toBeLessThanOrEqual(HEAP_MAXIMUM_BYTES)
+      expect(elapsed).toBeLessThan(MEMORY_STOP_BOUND_MS)
+      expect(pass(scriptEngine("return 'after' + 'x'.repeat(1 << 20).length"), ['a.txt'])).toEqual([
+        `after${1 << 20}.txt`,
+      ])
+    },
+    30_000,
+  )
 
   it('stops endless recursion with an error of the code', () => {
     const code = 'function down(n) { return down(n + 1) + 1 } function rename() { return down(0) }'

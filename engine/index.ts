@@ -29,4 +29,6 @@ export {
   RenameEngineNotReadyError,
   RegexTimeoutError,
   SCRIPT_TIME_LIMIT_MS,
+  HEAP_MAXIMUM_BYTES,
+  sandboxHeapBytes,
 } from './script-sandbox'

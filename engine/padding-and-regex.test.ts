@@ -138,7 +138,8 @@ describe('regular expressions with heavy backtracking', () => {
     const engine = regexEngine({ pattern: '(a+)+$', replacement: '-' })
     const started = performance.now()
     expect(engine.processRegexRule(longName)).toBe(longName)
-    expect(performance.now() - started).toBeLessThan(100)
+    // Backtracking would take hours here; a second leaves a loaded machine plenty of room.
+    expect(performance.now() - started).toBeLessThan(1000)
   })
 
   it('stops a pattern that the linear-time engine cannot take after the time limit', () => {
@@ -146,8 +147,8 @@ describe('regular expressions with heavy backtracking', () => {
     const engine = regexEngine({ pattern: '(a+)+\\1$', replacement: '-' })
     const started = performance.now()
     expect(() => engine.processFileName(longName, 0, 1)).toThrow(RegexTimeoutError)
-    expect(performance.now() - started).toBeLessThan(1000)
-  })
+    expect(performance.now() - started).toBeLessThan(2000)
+  }, 30_000)
 
   it.each([
     ['(a+)+$', '', true],

@@ -20,8 +20,8 @@ export class RenameEngine {
   private regex: CompiledRegexRule | null = null
   private template: { text: string; parsed: ParsedTemplate } | null = null
   private script: { code: string; body: string } | null = null
-  /** Set once a script has run past its time limit: the rest of the pass leaves names alone. */
-  private scriptTimedOut = false
+  /** Set once a script was stopped (time limit, memory): the rest of the pass leaves names alone. */
+  private scriptStopped = false
 
   constructor(rules: RuleSet) {
     this.rules = rules
@@ -139,7 +139,7 @@ export class RenameEngine {
    */
   processCustomJSRule(name: string, index: number, lastModified = 0): string {
     const rule = this.rules.customJS
-    if (!rule.enabled || rule.code === '' || this.scriptTimedOut) return name
+    if (!rule.enabled || rule.code === '' || this.scriptStopped) return name
 
     let script = this.script
     if (script === null || script.code !== rule.code) {
@@ -169,8 +169,8 @@ export class RenameEngine {
       case 'error':
         console.error('自定义JS处理错误:', outcome.message)
         return name
-      case 'timeout':
-        this.scriptTimedOut = true
+      case 'stopped':
+        this.scriptStopped = true
         console.error('自定义JS处理错误:', `${outcome.message}；本次预览中其余文件的名称保持不变`)
         return name
     }

@@ -26,7 +26,18 @@ export const SCRIPT_TIME_LIMIT_MS = 300
 const MEMORY_LIMIT_BYTES = 64 * 1024 * 1024
 const STACK_LIMIT_BYTES = 128 * 1024
 
+// QuickJS counts its allocations against MEMORY_LIMIT_BYTES without knowing their sizes in this
+// build, so a script that keeps large buffers or strings alive would grow the WebAssembly heap to
+// 2 GiB, taking seconds and keeping that memory for the life of the page. The heap itself is
+// therefore given a ceiling: past it, allocation fails at once and the script gets an "out of
+// memory" error.
+const WASM_PAGE_BYTES = 64 * 1024
+const HEAP_INITIAL_BYTES = 16 * 1024 * 1024
+export const HEAP_MAXIMUM_BYTES = 128 * 1024 * 1024
+
 interface Sandbox {
+  module: QuickJSWASMModule
+  heap: WebAssembly.Memory
   runtime: QuickJSRuntime
   script: QuickJSContext
   compileScript: QuickJSHandle
@@ -112,11 +123,22 @@ export class RenameEngineNotReadyError extends Error {
 }
 
 async function loadSandbox(): Promise<void> {
-  const [{ newQuickJSWASMModuleFromVariant }, variant] = await Promise.all([
+  const [{ newQuickJSWASMModuleFromVariant, newVariant }, variant] = await Promise.all([
     import('quickjs-emscripten-core'),
     import('@jitl/quickjs-singlefile-browser-release-sync'),
   ])
-  const module: QuickJSWASMModule = await newQuickJSWASMModuleFromVariant(variant.default)
+  const heap = new WebAssembly.Memory({
+    initial: HEAP_INITIAL_BYTES / WASM_PAGE_BYTES,
+    maximum: HEAP_MAXIMUM_BYTES / WASM_PAGE_BYTES,
+  })
+  const module: QuickJSWASMModule = await newQuickJSWASMModuleFromVariant(
+    newVariant(variant.default, { wasmMemory: heap }),
+  )
+  sandbox = newSandbox(module, heap)
+}
+
+/** A runtime with its two contexts: one for user scripts, one for bounded regular expressions. */
+function newSandbox(module: QuickJSWASMModule, heap: WebAssembly.Memory): Sandbox {
   const runtime = module.newRuntime()
   runtime.setMemoryLimit(MEMORY_LIMIT_BYTES)
   runtime.setMaxStackSize(STACK_LIMIT_BYTES)
@@ -148,12 +170,46 @@ async function loadSandbox(): Promise<void> {
   const replaceRegex = regex.getProp(regexDriver, 'replace')
   regexDriver.dispose()
 
-  sandbox = { runtime, script, compileScript, runScript, regex, compileRegex, replaceRegex }
+  return {
+    module,
+    heap,
+    runtime,
+    script,
+    compileScript,
+    runScript,
+    regex,
+    compileRegex,
+    replaceRegex,
+  }
+}
+
+// Set when a script ran out of memory. What it left on its global object may still fill the
+// heap, and only freeing the whole runtime collects it, so the next compile starts afresh.
+let sandboxSpent = false
+
+function renewSandbox(box: Sandbox): Sandbox {
+  for (const compiled of compiledScripts.values()) if (compiled.ok) compiled.handle.dispose()
+  compiledScripts.clear()
+  cachedRegex?.handle.dispose()
+  cachedRegex = null
+  for (const handle of [box.compileScript, box.runScript, box.compileRegex, box.replaceRegex])
+    handle.dispose()
+  box.script.dispose()
+  box.regex.dispose()
+  box.runtime.dispose()
+  sandboxSpent = false
+  sandbox = newSandbox(box.module, box.heap)
+  return sandbox
+}
+
+/** The bytes the sandbox's heap holds now; it never grows past HEAP_MAXIMUM_BYTES. */
+export function sandboxHeapBytes(): number {
+  return requireSandbox().heap.buffer.byteLength
 }
 
 function requireSandbox(): Sandbox {
   if (sandbox === null) throw new RenameEngineNotReadyError()
-  return sandbox
+  return sandboxSpent ? renewSandbox(sandbox) : sandbox
 }
 
 /** Runs one call into the sandbox under the time limit. */
@@ -177,12 +233,15 @@ function describeError(context: QuickJSContext, error: QuickJSHandle): string {
   return String(value)
 }
 
+const OUT_OF_MEMORY = 'InternalError: out of memory'
+
 /** The outcome of one call of a user script. */
 export type ScriptOutcome =
   | { kind: 'value'; text: string }
   | { kind: 'falsy' }
   | { kind: 'error'; message: string }
-  | { kind: 'timeout'; message: string }
+  /** Interrupted at the time limit or out of memory: the rest of the pass should leave names. */
+  | { kind: 'stopped'; message: string }
 
 /** A user script compiled into a function of `options`, or the error that compiling gave. */
 export type CompiledScript = { ok: true; handle: QuickJSHandle } | { ok: false; message: string }
@@ -229,6 +288,14 @@ function timeoutMessage(): string {
   return `脚本运行超过 ${SCRIPT_TIME_LIMIT_MS} 毫秒，已被中断`
 }
 
+function failedCallOutcome(script: QuickJSContext, error: QuickJSHandle): ScriptOutcome {
+  if (interrupted) return { kind: 'stopped', message: timeoutMessage() }
+  const message = describeError(script, error)
+  if (message !== OUT_OF_MEMORY) return { kind: 'error', message }
+  sandboxSpent = true
+  return { kind: 'stopped', message: '脚本用尽了可用内存，已被中断' }
+}
+
 /** Calls a compiled script with a fresh `options` record. */
 export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOptions): ScriptOutcome {
   const box = requireSandbox()
@@ -245,9 +312,7 @@ export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOption
     const result = script.callFunction(box.runScript, script.undefined, compiled, ...args)
     for (const arg of args) arg.dispose()
     if (result.error !== undefined) {
-      const outcome: ScriptOutcome = interrupted
-        ? { kind: 'timeout', message: timeoutMessage() }
-        : { kind: 'error', message: describeError(script, result.error) }
+      const outcome = failedCallOutcome(script, result.error)
       result.error.dispose()
       return outcome
     }
