@@ -3,7 +3,8 @@ import { createPinia, setActivePinia } from 'pinia'
 import { getFileMetadata, homeDir, openDialog, readDir } from '@workspace/host'
 import { toast } from '@workspace/toast'
 import { useFileStore } from './file-store'
-import { splitChosenPath, useImports } from './import'
+import { useImports } from './import'
+import { hostPathStyle, splitFullPath } from './path-style'
 
 vi.mock('@workspace/host', () => ({
   homeDir: vi.fn(),
@@ -40,22 +41,42 @@ const info = (name: string, path: string, extra: Partial<Record<string, unknown>
   ...extra,
 })
 
+const WINDOWS_AGENT = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) QtWebEngine/6.4.2 Chrome/102.0'
+const LINUX_AGENT = 'Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2 Chrome/102.0'
+
+// Most cases run as on a Windows host, whose paths show both separators.
 beforeEach(() => {
   setActivePinia(createPinia())
   vi.useFakeTimers({ now: NOW })
   vi.clearAllMocks()
+  vi.stubGlobal('navigator', { userAgent: WINDOWS_AGENT })
   vi.mocked(homeDir).mockResolvedValue('C:\\Users\\me')
 })
-afterEach(() => vi.useRealTimers())
+afterEach(() => {
+  vi.useRealTimers()
+  vi.unstubAllGlobals()
+})
 
-describe('splitChosenPath', () => {
+describe('splitFullPath', () => {
   it.each([
-    ['D:\\Photos\\2024\\a.jpg', 'D:/Photos/2024', 'a.jpg'],
-    ['/home/me/b.txt', '/home/me', 'b.txt'],
-    ['\\\\server\\share\\c.doc', '//server/share', 'c.doc'],
-    ['D:/mixed\\sep/d', 'D:/mixed/sep', 'd'],
-  ])('splits %s', (chosen, path, name) => {
-    expect(splitChosenPath(chosen)).toEqual({ path, name })
+    ['windows', 'D:\\Photos\\2024\\a.jpg', 'D:/Photos/2024', 'a.jpg'],
+    ['windows', '\\\\server\\share\\c.doc', '//server/share', 'c.doc'],
+    ['windows', 'D:/mixed\\sep/d', 'D:/mixed/sep', 'd'],
+    ['posix', '/home/me/b.txt', '/home/me', 'b.txt'],
+    ['posix', '/home/me/back\\slash.txt', '/home/me', 'back\\slash.txt'],
+    ['posix', '/home/me/dir\\/x', '/home/me/dir\\', 'x'],
+    ['posix', '/a.txt', '', 'a.txt'],
+  ] as const)('splits a %s path %s', (style, chosen, path, name) => {
+    expect(splitFullPath(chosen, style)).toEqual({ path, name })
+  })
+
+  it.each([
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) QtWebEngine/6.4.2 Chrome/102.0', 'windows'],
+    ['Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2 Chrome/102.0', 'posix'],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) QtWebEngine/6.4.2', 'posix'],
+  ])('takes the host style from the platform: %s', (userAgent, style) => {
+    vi.stubGlobal('navigator', { userAgent })
+    expect(hostPathStyle()).toBe(style)
   })
 })
 
@@ -88,6 +109,18 @@ describe('importFiles', () => {
       ['D:/in', 'c.txt', 9, 1234],
     ])
     expect(toasts()).toEqual(['warning: 1 个文件已存在,已自动跳过', 'success: 成功导入 2 个文件'])
+  })
+
+  it('keeps a backslash in a chosen name on Linux, where it separates nothing', async () => {
+    vi.stubGlobal('navigator', { userAgent: LINUX_AGENT })
+    vi.mocked(openDialog).mockResolvedValue(['/home/me/back\\slash.txt', '/home/me/back/slash.txt'])
+    vi.mocked(getFileMetadata).mockResolvedValue({ size: 1, modified_at: 1 })
+    await useImports().importFiles()
+    expect(useFileStore().files.map((f) => [f.path, f.name])).toEqual([
+      ['/home/me', 'back\\slash.txt'],
+      ['/home/me/back', 'slash.txt'],
+    ])
+    expect(getFileMetadata).toHaveBeenNthCalledWith(1, '/home/me/back\\slash.txt')
   })
 
   it('reports each file that cannot be measured and imports the others', async () => {

@@ -9,6 +9,7 @@ import { useFileStore } from './file-store'
 import { errorText } from './errors'
 import { toast } from './toast'
 import { entryKey, type FileEntry } from './types'
+import { splitFullPath } from './path-style'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
 
@@ -22,13 +23,6 @@ function importedTime(modifiedAt: number | undefined | null): number {
     modifiedAt !== 0 &&
     Math.abs(modifiedAt) <= MAX_TIME_MS
   return valid ? modifiedAt : Date.now()
-}
-
-/** Splits a chosen file's path at every "/" and "\": D:\a\b.txt gives path D:/a, name b.txt. */
-export function splitChosenPath(chosen: string): { path: string; name: string } {
-  const pieces = chosen.split(/[\\/]/)
-  const name = pieces.pop() ?? ''
-  return { path: pieces.join('/'), name }
 }
 
 const asList = (answer: string | string[] | null): string[] =>
@@ -80,7 +74,7 @@ export function useImports() {
       const kept: FileEntry[] = []
       let skipped = 0
       for (const chosenPath of chosen) {
-        const { path, name } = splitChosenPath(chosenPath)
+        const { path, name } = splitFullPath(chosenPath)
         if (known.has(entryKey({ path, name }))) {
           skipped++
           continue
