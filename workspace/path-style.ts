@@ -25,3 +25,25 @@ export function splitFullPath(
   const name = pieces.pop() ?? ''
   return { path: pieces.join('/'), name }
 }
+
+/**
+ * The path sent to the host: runs of "/" become one "/", except that a leading
+ * "//" (a network share such as //server/share) stays as it is.
+ */
+export function reduceSlashRuns(fullPath: string): string {
+  if (!fullPath.includes('//')) return fullPath
+  const share = /^\/{2,}/.exec(fullPath)
+  const rest = share ? fullPath.slice(share[0].length) : fullPath
+  return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
+}
+
+/**
+ * The text under which the file system finds the file `name` (which may hold
+ * separators) in the folder `path`: compared exactly, as a Linux volume does,
+ * with "\" read as "/" on Windows. Two texts that differ only in letter case
+ * stay apart; a volume that ignores case refuses such a clash itself.
+ */
+export function locationKey(path: string, name: string, style: PathStyle): string {
+  const full = path + '/' + name
+  return reduceSlashRuns(style === 'windows' ? full.replace(/\\/g, '/') : full)
+}

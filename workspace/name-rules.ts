@@ -1,0 +1,49 @@
+// What a new name may be. The host refuses a name that would leave the file's
+// folder and holds the last word; the page checks the same before sending, so
+// the preview can mark such rows and they are never sent.
+
+import type { PathStyle } from './path-style'
+
+/** The longest name a component may have, in UTF-8 bytes, on the common file systems. */
+export const MAX_NAME_BYTES = 255
+
+const utf8 = new TextEncoder()
+
+/** A name's components, split at the style's separators. */
+function componentsOf(name: string, style: PathStyle): string[] {
+  return name.split(style === 'windows' ? /[\\/]/ : '/')
+}
+
+// Windows drops trailing dots and spaces from a component, so ".. " climbs as
+// ".." does.
+function climbs(component: string, style: PathStyle): boolean {
+  if (style === 'posix') return component === '..'
+  return /^[. ]*$/.test(component) && component.split('.').length > 2
+}
+
+/** Whether `name`, below a folder, addresses something outside that folder. */
+export function leavesFolder(name: string, style: PathStyle): boolean {
+  if (style === 'windows' && /^([A-Za-z]:|[\\/]{2})/.test(name)) return true
+  if (name.startsWith('/') || (style === 'windows' && name.startsWith('\\'))) return true
+  return componentsOf(name, style).some((component) => climbs(component, style))
+}
+
+/** Why `name` cannot be given to a file, in the words the table shows; null when it can. */
+export function newNameProblem(name: string, style: PathStyle): string | null {
+  if (name === '') return '新名称为空'
+  if (name === '.' || name === '..') return `新名称不能是“${name}”`
+  if (name.includes('\0')) return '新名称不能包含空字符'
+  if (leavesFolder(name, style)) return '新名称不能离开文件所在的文件夹'
+  const components = componentsOf(name, style)
+  if (components.some((component) => utf8.encode(component).length > MAX_NAME_BYTES)) {
+    return `新名称超过 ${MAX_NAME_BYTES} 字节`
+  }
+  if (components[components.length - 1] === '') return '新名称不能以分隔符结尾'
+  return null
+}
+
+/** The sub-folder a name moves its file into ("sub/x.txt" gives "sub"), or null. */
+export function subFolderOf(name: string, style: PathStyle): string | null {
+  const components = componentsOf(name, style)
+  return components.length > 1 ? components.slice(0, -1).join('/') : null
+}
