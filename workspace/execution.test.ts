@@ -276,7 +276,11 @@ describe('executeBatch with conflicting rows', () => {
     await executeBatch()
     expect(confirmWarning).not.toHaveBeenCalled()
     expect(renameFile).not.toHaveBeenCalled()
-    expect(toast.warning).toHaveBeenCalledWith('2 个文件的新名称存在冲突，未重命名任何文件')
+    expect(toast.warning).toHaveBeenCalledWith(
+      '以下文件的新名称存在冲突，未重命名任何文件：\n' +
+        'C:/a/a（新名称不能离开文件所在的文件夹）\n' +
+        'C:/a/b（新名称不能离开文件所在的文件夹）',
+    )
   })
 })
 

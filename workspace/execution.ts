@@ -111,7 +111,11 @@ export function useExecution({ preview, rowNotes, flushPreview }: ExecutionOptio
     const conflicting = notes ? changed.filter((row) => isConflict(notes.get(row))) : []
     if (conflicting.length === 0) return changed
     if (conflicting.length === changed.length) {
-      toast.warning(`${conflicting.length} 个文件的新名称存在冲突，未重命名任何文件`)
+      const lines = conflicting.map((row) => {
+        const note = notes?.get(row)
+        return `${row.path}/${row.name}（${note?.kind === 'conflict' ? note.reason : ''}）`
+      })
+      toast.warning('以下文件的新名称存在冲突，未重命名任何文件：\n' + lines.join('\n'))
       return null
     }
     const proceed = await confirmWarning(
