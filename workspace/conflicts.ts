@@ -4,8 +4,9 @@
 // whose new name is the current name of another row that moves away is not a
 // conflict: the rename plan waits for that row.
 
+import { Locations } from './locations'
 import { newNameProblem, subFolderOf } from './name-rules'
-import { locationKey, type PathStyle } from './path-style'
+import type { PathStyle } from './path-style'
 import { isChanged, type FileEntry, type PreviewRow } from './types'
 
 /** What the table says of a row beside its new name. */
@@ -19,9 +20,9 @@ export type RowNotes = ReadonlyMap<PreviewRow, RowNote>
 export const isConflict = (note: RowNote | undefined): boolean => note?.kind === 'conflict'
 
 /**
- * One pass over the rows and one over the listed files, with a map from each
- * target to the rows that want it. `files` is the whole list, filtered out or
- * not: a file the filters hide keeps its name too.
+ * One pass over the changed rows and one over the listed files, with a map
+ * per folder from each wanted name to the rows that want it. `files` is the
+ * whole list, filtered out or not: a file the filters hide keeps its name too.
  */
 export function findRowNotes(
   rows: readonly PreviewRow[],
@@ -31,52 +32,48 @@ export function findRowNotes(
   const notes = new Map<PreviewRow, RowNote>()
   const changed = rows.filter(isChanged)
   if (changed.length === 0) return notes
-
   const conflict = (row: PreviewRow, reason: string) => notes.set(row, { kind: 'conflict', reason })
-  const wanted = new Map<string, PreviewRow[]>()
-  const targetOf = new Map<PreviewRow, string>()
+
+  // Rows by the name they want.
+  const wanted = new Locations<PreviewRow[]>(style)
+  const shared: PreviewRow[][] = []
   for (const row of changed) {
     const problem = newNameProblem(row.newName, style)
     if (problem !== null) {
       conflict(row, problem)
       continue
     }
-    const target = locationKey(row.path, row.newName, style)
-    targetOf.set(row, target)
-    const rowsWanting = wanted.get(target)
-    if (rowsWanting) rowsWanting.push(row)
-    else wanted.set(target, [row])
+    const rowsWanting = wanted.get(row.path, row.newName)
+    if (!rowsWanting) wanted.set(row.path, row.newName, [row])
+    else if (rowsWanting.push(row) === 2) shared.push(rowsWanting)
   }
-  for (const rowsWanting of wanted.values()) {
-    if (rowsWanting.length < 2) continue
+  for (const rowsWanting of shared) {
     for (const row of rowsWanting) {
       conflict(row, `另有 ${rowsWanting.length - 1} 个文件也将得到这个新名称`)
     }
   }
 
-  // A listed file at a wanted name: fine when it moves away, a conflict when it stays.
-  const moving = new Map<string, PreviewRow>()
-  for (const row of changed) {
-    if (!notes.has(row)) moving.set(locationKey(row.path, row.name, style), row)
-  }
-  const held = new Map<string, string>()
-  for (const file of files) {
-    const key = locationKey(file.path, file.name, style)
-    if (wanted.has(key)) held.set(key, file.name)
+  // A listed file at a wanted name blocks the row that wants it unless it moves
+  // away. Which rows move is only worked out once such a file is found.
+  let moving: Locations<true> | undefined
+  const movesAway = (file: FileEntry) => {
+    if (!moving) {
+      moving = new Locations<true>(style)
+      for (const row of changed) if (!notes.has(row)) moving.set(row.path, row.name, true)
+    }
+    return moving.has(file.path, file.name)
   }
   const blocked: PreviewRow[] = []
-  for (const [target, rowsWanting] of wanted) {
-    const holder = held.get(target)
-    const row = rowsWanting[0] as PreviewRow
-    if (holder === undefined || notes.has(row)) continue
-    if (!moving.has(target)) blocked.push(row)
+  for (const file of files) {
+    const row = wanted.get(file.path, file.name)?.[0]
+    if (row !== undefined && !notes.has(row) && !movesAway(file)) blocked.push(row)
   }
   // A row that cannot move keeps its name, which blocks the row that wanted it, and so on.
   while (blocked.length > 0) {
     const row = blocked.pop() as PreviewRow
     if (notes.has(row)) continue
     conflict(row, `新名称与保持原名的文件“${row.newName}”相同`)
-    const waiting = wanted.get(locationKey(row.path, row.name, style))?.[0]
+    const waiting = wanted.get(row.path, row.name)?.[0]
     if (waiting !== undefined && !notes.has(waiting)) blocked.push(waiting)
   }
 

@@ -9,7 +9,8 @@ import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from './errors'
 import { isConflict, type RowNotes } from './conflicts'
-import { hostPathStyle, locationKey, reduceSlashRuns } from './path-style'
+import { Locations } from './locations'
+import { hostPathStyle, reduceSlashRuns } from './path-style'
 import {
   endName,
   planRenames,
@@ -76,13 +77,15 @@ export function useExecution({ preview, rowNotes, flushPreview }: ExecutionOptio
    * disk refuses one that exists, and the plan then asks again).
    */
   function temporaryNames(requests: readonly RenameRequest[]) {
-    const style = hostPathStyle()
-    let listed: Set<string> | undefined
+    let listed: Locations<true> | undefined
     return (request: number): string => {
-      listed ??= new Set(fileStore.files.map((file) => locationKey(file.path, file.name, style)))
+      if (!listed) {
+        listed = new Locations(hostPathStyle())
+        for (const file of fileStore.files) listed.set(file.path, file.name, true)
+      }
       const { path } = requests[request] as RenameRequest
       let name = randomTemporaryName()
-      while (listed.has(locationKey(path, name, style))) name = randomTemporaryName()
+      while (listed.has(path, name)) name = randomTemporaryName()
       return name
     }
   }

@@ -36,14 +36,3 @@ export function reduceSlashRuns(fullPath: string): string {
   const rest = share ? fullPath.slice(share[0].length) : fullPath
   return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
 }
-
-/**
- * The text under which the file system finds the file `name` (which may hold
- * separators) in the folder `path`: compared exactly, as a Linux volume does,
- * with "\" read as "/" on Windows. Two texts that differ only in letter case
- * stay apart; a volume that ignores case refuses such a clash itself.
- */
-export function locationKey(path: string, name: string, style: PathStyle): string {
-  const full = path + '/' + name
-  return reduceSlashRuns(style === 'windows' ? full.replace(/\\/g, '/') : full)
-}

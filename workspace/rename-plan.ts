@@ -6,7 +6,8 @@
 // Pure code: the runner is given the function that renames one file, so the
 // plan is tested without the host.
 
-import { locationKey, type PathStyle } from './path-style'
+import { Locations } from './locations'
+import type { PathStyle } from './path-style'
 import type { RenameRecord } from './types'
 
 /** One rename of the batch: the file `oldName` in the folder `path` is to be called `newName`. */
@@ -28,14 +29,13 @@ export type RenamePlan = readonly PlanStep[]
  * current name; each such wait becomes an `after` between their steps.
  */
 export function planRenames(requests: readonly RenameRequest[], style: PathStyle): RenamePlan {
-  const bySource = new Map<string, number>()
+  const bySource = new Locations<number>(style)
   requests.forEach((request, i) => {
-    const key = locationKey(request.path, request.oldName, style)
-    if (!bySource.has(key)) bySource.set(key, i)
+    if (!bySource.has(request.path, request.oldName)) bySource.set(request.path, request.oldName, i)
   })
   // waitsFor[i]: the request that must move away before request i can take its name.
   const waitsFor = requests.map((request, i) => {
-    const holder = bySource.get(locationKey(request.path, request.newName, style))
+    const holder = bySource.get(request.path, request.newName)
     return holder === undefined || holder === i ? null : holder
   })
 
