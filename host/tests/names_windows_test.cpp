@@ -39,6 +39,25 @@ TEST(WideText, RoundTripsEveryCharacterAndMarksUnpairedSurrogates) {
     }
 }
 
+// Wine reaches any path however long, so only this table shows the form that
+// Windows needs past MAX_PATH.
+TEST(WideText, PathsPastMaxPathTakeTheExtendedForm) {
+    const std::string longName = repeated("n", 250);
+    const struct {
+        std::string path;
+        std::wstring system;
+    } cases[] = {
+        {"C:\\dir\\a.txt", L"C:\\dir\\a.txt"},
+        {"C:/dir/a.txt", L"C:/dir/a.txt"},
+        {"C:\\dir\\" + longName, L"\\\\?\\C:\\dir\\" + toWide(longName)},
+        {"C:/dir/sub/../" + longName, L"\\\\?\\C:\\dir\\" + toWide(longName)},
+        {"C:\\dir\\.\\" + longName + "\\*", L"\\\\?\\C:\\dir\\" + toWide(longName) + L"\\*"},
+        {"\\\\server\\share\\" + longName, L"\\\\?\\UNC\\server\\share\\" + toWide(longName)},
+        {"\\\\?\\C:\\dir\\" + longName, L"\\\\?\\C:\\dir\\" + toWide(longName)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toSystemPath(c.path), c.system) << c.path;
+}
+
 // Each name goes on disk, is listed and measured, and comes back by undo. The
 // temporary folder's path and a long name together pass MAX_PATH (260).
 TEST(NamesWindows, LongAndNonAsciiNamesRoundTripThroughTheSystem) {

@@ -50,38 +50,49 @@ stop_wine() {
   return 0
 }
 
-# Runs the Windows test program in a fresh Wine prefix inside the build folder
-# and writes its results as GoogleTest JSON to $1. Any step that fails says so
-# and leaves no results, which the summary counts as a failure.
+# Makes a fresh Wine prefix in the build folder, in the background: the tests
+# build meanwhile. run_windows_tests waits for it.
+start_wine_prefix() {
+  QUORREL_WINE_PREFIX_PID=""
+  local wine wineserver
+  wine="$(wine_program)" && wineserver="$(wineserver_program)" || return 0
+  stop_wine
+  rm -rf "$QUORREL_WINE_DIR/prefix" "$QUORREL_WINE_DIR/spare-drive"
+  mkdir -p "$QUORREL_WINE_DIR/spare-drive"
+  (
+    make_wine_locale || exit 2
+    wine_in_prefix timeout 300 "$wine" wineboot --init &&
+      wine_in_prefix timeout 120 "$wineserver" -w || exit 3
+    # R: is an empty drive whose root the tests may fill (QUORREL_TEST_SPARE_DRIVE):
+    # Wine's DefineDosDeviceW makes no drive that paths reach.
+    ln -s ../../spare-drive "$QUORREL_WINE_DIR/prefix/dosdevices/r:"
+  ) >"$QUORREL_WINE_DIR/wineboot.log" 2>&1 &
+  QUORREL_WINE_PREFIX_PID=$!
+}
+
+# Runs the Windows test program under Wine in the prefix that start_wine_prefix
+# made, and writes its results as GoogleTest JSON to $1. Any step that fails
+# says so and leaves no results, which the summary counts as a failure.
 run_windows_tests() {
   local results="$1" program="$QUORREL_WINDOWS_BUILD/host/quorrel_fs_tests.exe"
-  local wine wineserver
-  if ! wine="$(wine_program)" || ! wineserver="$(wineserver_program)"; then
+  local wine status=0
+  if ! wine="$(wine_program)" || ! wineserver_program >/dev/null || [ -z "$QUORREL_WINE_PREFIX_PID" ]; then
     say "FAILED: Wine is not installed; the Windows tests did not run"
     return 1
   fi
+  wait "$QUORREL_WINE_PREFIX_PID" || status=$?
+  case "$status" in
+    0) ;;
+    2) say "FAILED: could not make the Chinese locale for Wine (see $QUORREL_WINE_DIR/wineboot.log)" ;;
+    *) say "FAILED: Wine did not start (see $QUORREL_WINE_DIR/wineboot.log); the Windows tests did not run" ;;
+  esac
+  [ "$status" -eq 0 ] || return 1
   if [ ! -f "$program" ]; then
     say "FAILED: the Windows test program was not built; the Windows tests did not run"
     return 1
   fi
-  stop_wine
-  rm -rf "$QUORREL_WINE_DIR/prefix" "$QUORREL_WINE_DIR/spare-drive"
-  mkdir -p "$QUORREL_WINE_DIR/spare-drive"
-  if ! make_wine_locale; then
-    say "FAILED: could not make the Chinese locale for Wine (see $QUORREL_WINE_DIR/localedef.log)"
-    return 1
-  fi
-  if ! wine_in_prefix timeout 300 "$wine" wineboot --init >"$QUORREL_WINE_DIR/wineboot.log" 2>&1 ||
-    ! wine_in_prefix timeout 120 "$wineserver" -w; then
-    say "FAILED: Wine did not start (see $QUORREL_WINE_DIR/wineboot.log); the Windows tests did not run"
-    return 1
-  fi
-  # R: is an empty drive whose root the tests may fill (QUORREL_TEST_SPARE_DRIVE):
-  # Wine's DefineDosDeviceW makes no drive that paths reach.
-  ln -s ../../spare-drive "$QUORREL_WINE_DIR/prefix/dosdevices/r:"
-  local status=0
-  wine_in_prefix timeout --kill-after=10 600 \
-    "$wine" "$program" --gtest_output="json:$results" || status=$?
+  wine_in_prefix timeout --kill-after=10 600 "$wine" "$program" --gtest_output="json:$results" ||
+    status=$?
   stop_wine
   if [ ! -s "$results" ]; then
     say "FAILED: the Windows tests under Wine left no results (exit status $status)"
