@@ -154,6 +154,22 @@ TEST(RenameFileWindows, ChangesOnlyTheLetterCaseOnDiskSkippedUnderWine) {
     EXPECT_EQ(listed.value()[0].name, "Photo.jpg");
 }
 
+// A file that another program holds open without letting others delete it
+// cannot be renamed on Windows; the refusal names the system's reason.
+TEST(RenameFileWindows, AFileInUseIsRefusedAndKeepsItsName) {
+    TempDir dir;
+    const std::string a = dir.writeFile("a.txt", "A");
+    HANDLE held = ::CreateFileW(toWide(a).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto result = renameFile(a, "b.txt");
+    ::CloseHandle(held);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "重命名失败: " + a + " -> " + (dir / "b.txt") + ", 错误: " +
+                                  testing::systemErrorText(32));  // ERROR_SHARING_VIOLATION
+    EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
 // Names that Windows reserves for devices, or would silently change (trailing
 // dots and spaces go), or cannot hold are refused as invalid names; the file
 // keeps its name.
