@@ -14,7 +14,8 @@ std::string upperAscii(std::string_view text) {
     return upper;
 }
 
-// The device names hold whatever follows them after a dot, and spaces before it.
+// A device's name stays one with an extension after it ("NUL.txt") and with
+// spaces before the dot ("CON .log").
 bool isDeviceName(std::string_view name) {
     std::string_view base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);

@@ -23,10 +23,6 @@ std::string fromWide(const wchar_t* text, int length) {
     return utf8;
 }
 
-}  // namespace quorrel::fs
-
-namespace quorrel::fs {
-
 std::wstring toSystemPath(const std::string& utf8) {
     const std::wstring path = toWide(utf8);
     // CreateDirectoryW leaves room for an 8.3 name below MAX_PATH.

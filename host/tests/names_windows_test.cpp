@@ -21,7 +21,7 @@ std::string repeated(const std::string& text, int times) {
     return out;
 }
 
-TEST(WideText, RoundTripsEveryCharacterAndMarksUnpairedSurrogates) {
+TEST(WideText, RoundTripsChineseAndEmojiAndMarksUnpairedSurrogates) {
     const struct {
         std::wstring wide;
         std::string utf8;
