@@ -115,6 +115,10 @@ describe('the Home page', () => {
     await clickButton(page, '选择文件夹')
     await waitForToast(page, '成功导入 3 个文件')
     await openPage(page, '首页', '.home-container')
+    // The button rises into place as the page enters: click it where it comes to rest.
+    await page.waitForFunction(() =>
+      document.getAnimations().every((animation) => animation.playState === 'finished'),
+    )
     await clickButton(page, '立即开始使用')
     await page.waitForSelector('.batch-rename-card')
     assert.equal(new URL(page.url()).pathname, '/batch-rename')
