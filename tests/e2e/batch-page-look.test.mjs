@@ -104,6 +104,32 @@ describe("the batch page's controls and the directory tooltip", () => {
     await page.mouse.move(2, 2)
   })
 
+  test('keeps a number too long to hold exactly, and says beside the field what it uses', async () => {
+    await clickText(page, '序号补齐')
+    const [groupField] = await page.$$('#pane-sequence .el-input-number input')
+    await groupField.click({ clickCount: 3 })
+    await groupField.type('12345678901234567890')
+    await page.keyboard.press('Enter')
+    await waitFor('the note', () => page.$('#pane-sequence .rounding-note'), 5000)
+    const shown = await page.$eval('#pane-sequence', (pane) => ({
+      value: pane.querySelector('.el-input-number input').value,
+      note: pane.querySelector('.rounding-note').textContent.trim(),
+    }))
+    assert.deepEqual(shown, {
+      value: '12345678901234567000',
+      note: '该数值无法精确保存，实际按 12345678901234567000 计算',
+    })
+    await groupField.click({ clickCount: 3 })
+    await groupField.type('3')
+    await page.keyboard.press('Enter')
+    await waitFor(
+      'the note to go',
+      async () => !(await page.$('#pane-sequence .rounding-note')),
+      5000,
+    )
+    await clickText(page, '删除/替换字符')
+  })
+
   /** The tooltip on screen: its text and where it stands against the window and the cell. */
   const shownTooltip = (cell) =>
     page.evaluate((cell) => {
