@@ -6,6 +6,7 @@ import 'element-plus/dist/index.css'
 import App from './App.vue'
 import { router } from './router'
 import './style/global.css'
+import { loadBuildInfo } from './about/build-info'
 
 const app = createApp(App)
 app.use(createPinia())
@@ -13,3 +14,4 @@ app.use(router)
 app.use(ElementPlus)
 for (const [name, icon] of Object.entries(ElementPlusIcons)) app.component(name, icon)
 app.mount('#app')
+void loadBuildInfo()
