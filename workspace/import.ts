@@ -242,7 +242,7 @@ export function useImports() {
     return importPaths(paths, readDroppedPath, DROP_TEXTS)
   }
 
-  return { importFiles, importFolder, importDroppedPaths, isImportLocked: () => lock.held }
+  return { importFiles, importFolder, importDroppedPaths }
 }
 
 export type Imports = ReturnType<typeof useImports>
