@@ -15,7 +15,15 @@ import {
   waitForToast,
   xpathText,
 } from './page-driver.mjs'
-import { clickElement, pressKeys, programWindow, typeText } from './x-input.mjs'
+import {
+  clickAt,
+  clickElement,
+  focusWindow,
+  pressKeys,
+  programWindow,
+  sendKeys,
+  typeText,
+} from './x-input.mjs'
 
 const NAMES = ['a b.txt', '照片.jpg', 'notes', '.hidden', 'emoji 😀.md']
 // Past the 500 ms of a menu command's flag, with room for a loaded machine.
@@ -147,5 +155,22 @@ describe('the menu keys on the window', () => {
     assert.equal(await isDisabled(page, '重做'), true, 'the batch was not undone')
     assert.equal(await headerText(page), `共 ${NAMES.length} 个文件`)
     assert.equal(await page.$$eval('.el-message-box', (boxes) => boxes.length), 0)
+  })
+})
+
+describe('the Quorrel menu', () => {
+  test('Quit closes the window and ends the program with status 0', async () => {
+    const app = await startApp()
+    try {
+      const win = await programWindow()
+      focusWindow(win)
+      clickAt({ x: win.x + 25, y: win.y + 10 }) // the menu's title, first in the menu bar
+      await sleep(500)
+      sendKeys('Up', 'Return') // from the top, Up goes round to the last item: Quit
+      const { code, signal } = await app.exited
+      assert.deepEqual({ code, signal }, { code: 0, signal: null })
+    } finally {
+      await app.close()
+    }
   })
 })

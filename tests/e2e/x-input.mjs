@@ -37,6 +37,11 @@ export function focusWindow(programWin) {
 /** Presses key combinations in xdotool's names, e.g. "ctrl+shift+z", one after another. */
 export function pressKeys(programWin, ...combinations) {
   focusWindow(programWin)
+  sendKeys(...combinations)
+}
+
+/** Presses keys wherever the keyboard is now, e.g. in an open menu. */
+export function sendKeys(...combinations) {
   for (const combination of combinations) xdotool('key', '--delay', '60', combination)
 }
 
@@ -60,12 +65,16 @@ export function moveMouse({ x, y }) {
   xdotool('mousemove', String(x), String(y))
 }
 
+export function clickAt(point) {
+  moveMouse(point)
+  xdotool('click', '1')
+}
+
 /** Clicks the middle of the element with a real mouse click. */
 export async function clickElement(page, programWin, selector) {
   const point = await screenPoint(page, programWin, selector)
   focusWindow(programWin)
-  moveMouse(point)
-  xdotool('click', '1')
+  clickAt(point)
 }
 
 /**
