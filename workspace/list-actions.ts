@@ -6,6 +6,7 @@ import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { confirmWarning, toast } from './toast'
 import { entryKey, type PreviewRow } from './types'
+import type { PassOutcome } from './preview'
 
 /** What the file table offers for its check boxes. */
 export interface TableSelection {
@@ -19,7 +20,7 @@ export type ConnectTable = (table: TableSelection) => () => void
 export const connectTableKey: InjectionKey<ConnectTable> = Symbol('connect-table')
 
 export interface ListActionOptions {
-  recomputePreview: () => boolean
+  recomputePreview: () => Promise<PassOutcome>
 }
 
 export function useListActions({ recomputePreview }: ListActionOptions) {
@@ -44,17 +45,17 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
     selectedRows.value = rows
   }
 
-  function removeSelected(): void {
+  async function removeSelected(): Promise<void> {
     const selected = selectedRows.value
     if (selected.length === 0) return
     const keys = new Set(selected.map(entryKey))
     fileStore.removeFiles((entry) => keys.has(entryKey(entry)))
     selectedRows.value = []
-    if (recomputePreview()) toast.success(`已排除${selected.length} 个文件`)
+    if ((await recomputePreview()).kind === 'done') toast.success(`已排除${selected.length} 个文件`)
   }
 
-  function refreshPreview(): void {
-    if (recomputePreview()) toast.success('刷新成功')
+  async function refreshPreview(): Promise<void> {
+    if ((await recomputePreview()).kind === 'done') toast.success('刷新成功')
   }
 
   async function clearAll(): Promise<void> {
