@@ -40,7 +40,9 @@ function pending() {
 
 /** The batch page as the commands see it, with the real list actions. */
 function fakePage() {
-  const listActions = useListActions({ recomputePreview: () => true })
+  const listActions = useListActions({
+    recomputePreview: async () => ({ kind: 'done', rows: [] }),
+  })
   const table = { selectAll: vi.fn(), deselectAll: vi.fn() }
   listActions.connectTable(table)
   return {
