@@ -2,15 +2,15 @@
 // here is created when the page is entered and dropped when it is left; only
 // the file list and the history live on in their stores.
 
-import { computed, inject, provide, reactive, type InjectionKey } from 'vue'
+import { computed, inject, onScopeDispose, provide, reactive, type InjectionKey } from 'vue'
 import { createDefaultRuleSet } from '@engine/index'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { useFilters } from './filters'
-import { useImports } from './import'
 import { usePreview } from './preview'
-import { useListActions } from './list-actions'
+import { connectTableKey, useListActions } from './list-actions'
 import { useExecution } from './execution'
+import { useAppCommands } from './app-commands'
 
 export type ViewMode = 'preview' | 'affected'
 export type SortOrder = 'ascending' | 'descending' | null
@@ -21,6 +21,7 @@ export interface SortConfig {
 }
 
 export function createBatchPage() {
+  const commands = useAppCommands()
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
   const ruleSet = reactive(createDefaultRuleSet())
@@ -29,7 +30,7 @@ export function createBatchPage() {
     ruleSet,
     filters: filters.filters,
   })
-  const imports = useImports()
+  const { imports, dropZone } = commands
   const listActions = useListActions({ recomputePreview })
   const execution = useExecution({ preview, rowNotes, settledPreview })
 
@@ -37,13 +38,6 @@ export function createBatchPage() {
     mode: 'preview' as ViewMode,
     showPath: false,
     sort: { prop: '', order: null } as SortConfig,
-  })
-
-  const dropZone = reactive({
-    /** Files are being dragged over the zone or the window. */
-    highlighted: false,
-    /** Dropped files are being taken in; "刷新" and "执行" wait meanwhile. */
-    importing: false,
   })
 
   const fileCount = computed(() => fileStore.files.length)
@@ -54,7 +48,7 @@ export function createBatchPage() {
   })
   const canExecute = computed(() => preview.value.length > 0 && !dropZone.importing)
 
-  return {
+  const page = {
     fileStore,
     historyStore,
     ruleSet,
@@ -72,6 +66,9 @@ export function createBatchPage() {
     fileCount,
     canExecute,
   }
+  // The menu and the window's drops act on the page while it is shown.
+  onScopeDispose(commands.attachPage(page))
+  return page
 }
 
 export type BatchPage = ReturnType<typeof createBatchPage>
@@ -80,6 +77,7 @@ const batchPageKey: InjectionKey<BatchPage> = Symbol('batch-page')
 
 export function provideBatchPage(page: BatchPage): void {
   provide(batchPageKey, page)
+  provide(connectTableKey, page.listActions.connectTable)
 }
 
 /** The page's state, for the components of the page. */

@@ -51,6 +51,7 @@ interface HostObject {
   invoke(id: number, command: string, args: Record<string, unknown>): void
   openDialog(id: number, options: OpenDialogOptions): void
   homeDir(callback: (path: string) => void): void
+  activateMenuItem(id: string): void
   commandFinished: Signal<[id: number, ok: boolean, json: string]>
   dialogFinished: Signal<[id: number, json: string]>
   eventEmitted: Signal<[name: string, windowLabel: string, payloadJson: string]>
@@ -130,6 +131,16 @@ export async function openDialog(options: OpenDialogOptions): Promise<string | s
 export async function homeDir(): Promise<string> {
   const host = await connectToHost()
   return new Promise((resolve) => host.homeDir(resolve))
+}
+
+/**
+ * Activates a menu item whose keys were pressed outside a text field; the
+ * host then sends its event as for a click. Only the items whose keys text
+ * fields keep for editing can be activated so.
+ */
+export async function activateMenuItem(id: string): Promise<void> {
+  const host = await connectToHost()
+  host.activateMenuItem(id)
 }
 
 /** Listens for a host event by name; resolves to the function that stops listening. */

@@ -1,12 +1,23 @@
 // Actions on the listed files as the table shows them: removing the selected
 // rows, recomputing on request and emptying the list together with the history.
 
-import { shallowRef } from 'vue'
+import { shallowRef, type InjectionKey } from 'vue'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { confirmWarning, toast } from './toast'
 import { entryKey, type PreviewRow } from './types'
 import type { PassOutcome } from './preview'
+
+/** What the file table offers for its check boxes. */
+export interface TableSelection {
+  selectAll(): void
+  deselectAll(): void
+}
+
+/** Connects the table shown on the page; answers the function that disconnects it. */
+export type ConnectTable = (table: TableSelection) => () => void
+
+export const connectTableKey: InjectionKey<ConnectTable> = Symbol('connect-table')
 
 export interface ListActionOptions {
   recomputePreview: () => Promise<PassOutcome>
@@ -17,6 +28,18 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
   const historyStore = useHistoryStore()
   /** The rows the table last reported as selected. */
   const selectedRows = shallowRef<readonly PreviewRow[]>([])
+  let table: TableSelection | undefined
+
+  const connectTable: ConnectTable = (shown) => {
+    table = shown
+    return () => {
+      if (table === shown) table = undefined
+    }
+  }
+
+  /** Ticks every row that passes the filters, as the table's "全选" does. */
+  const selectAll = () => table?.selectAll()
+  const deselectAll = () => table?.deselectAll()
 
   function setSelectedRows(rows: readonly PreviewRow[]): void {
     selectedRows.value = rows
@@ -42,5 +65,14 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
     toast.success('已清空所有文件')
   }
 
-  return { selectedRows, setSelectedRows, removeSelected, refreshPreview, clearAll }
+  return {
+    selectedRows,
+    setSelectedRows,
+    connectTable,
+    selectAll,
+    deselectAll,
+    removeSelected,
+    refreshPreview,
+    clearAll,
+  }
 }

@@ -29,12 +29,16 @@ public slots:
     void invoke(int id, const QString& command, const QJsonValue& args);
     void openDialog(int id, const QJsonValue& options);
     QString homeDir() const;
+    // A menu key pressed outside the page's text fields: the page asks for
+    // the menu item it belongs to, by id.
+    void activateMenuItem(const QString& id);
 
 signals:
     void commandFinished(int id, bool ok, const QString& json);
     void dialogFinished(int id, const QString& json);
     void eventEmitted(const QString& name, const QString& windowLabel, const QString& payloadJson);
     void dragDrop(const QString& kind, const QStringList& paths);
+    void menuItemRequested(const QString& id);
 
 private:
     QString windowLabel_;

@@ -26,13 +26,14 @@ export async function clickText(page, text) {
   await element.click()
 }
 
+/** Waits for a toast message with this text, shown since the last wait that found it. */
 export async function waitForToast(page, text) {
   await waitFor(`the message "${text}"`, () =>
-    page.$$eval(
-      '.el-message',
-      (messages, text) => messages.some((m) => m.textContent.trim() === text),
-      text,
-    ),
+    page.evaluate((text) => {
+      const at = window.__toastLog.indexOf(text)
+      if (at >= 0) window.__toastLog.splice(at, 1)
+      return at >= 0
+    }, text),
   )
 }
 
