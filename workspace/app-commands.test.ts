@@ -40,11 +40,11 @@ function pending() {
 
 /** The batch page as the commands see it, with the real list actions. */
 function fakePage() {
+  const table = { selectAll: vi.fn(), clearSelection: vi.fn(), selectedRows: () => [] }
   const listActions = useListActions({
     recomputePreview: async () => ({ kind: 'done', rows: [] }),
+    table,
   })
-  const table = { selectAll: vi.fn(), deselectAll: vi.fn() }
-  listActions.connectTable(table)
   return {
     table,
     listActions,

@@ -8,17 +8,13 @@ import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { useFilters } from './filters'
 import { usePreview } from './preview'
-import { connectTableKey, useListActions } from './list-actions'
+import { useListActions } from './list-actions'
+import { useFileTable, type SortConfig } from './file-table'
 import { useExecution } from './execution'
 import { useAppCommands } from './app-commands'
 
 export type ViewMode = 'preview' | 'affected'
-export type SortOrder = 'ascending' | 'descending' | null
-
-export interface SortConfig {
-  prop: string
-  order: SortOrder
-}
+export type { SortConfig, SortOrder } from './file-table'
 
 export function createBatchPage() {
   const commands = useAppCommands()
@@ -31,14 +27,14 @@ export function createBatchPage() {
     filters: filters.filters,
   })
   const { imports, dropZone } = commands
-  const listActions = useListActions({ recomputePreview })
-  const execution = useExecution({ preview, rowNotes, settledPreview })
-
   const view = reactive({
     mode: 'preview' as ViewMode,
     showPath: false,
     sort: { prop: '', order: null } as SortConfig,
   })
+  const table = useFileTable({ items: preview, view })
+  const listActions = useListActions({ recomputePreview, table })
+  const execution = useExecution({ preview, rowNotes, settledPreview })
 
   const fileCount = computed(() => fileStore.files.length)
   const conflictCount = computed(() => {
@@ -62,6 +58,7 @@ export function createBatchPage() {
     listActions,
     execution,
     view,
+    table,
     dropZone,
     fileCount,
     canExecute,
@@ -77,7 +74,6 @@ const batchPageKey: InjectionKey<BatchPage> = Symbol('batch-page')
 
 export function provideBatchPage(page: BatchPage): void {
   provide(batchPageKey, page)
-  provide(connectTableKey, page.listActions.connectTable)
 }
 
 /** The page's state, for the components of the page. */

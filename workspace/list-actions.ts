@@ -1,56 +1,38 @@
 // Actions on the listed files as the table shows them: removing the selected
 // rows, recomputing on request and emptying the list together with the history.
 
-import { shallowRef, type InjectionKey } from 'vue'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { confirmWarning, toast } from './toast'
 import { entryKey, type PreviewRow } from './types'
 import type { PassOutcome } from './preview'
 
-/** What the file table offers for its check boxes. */
+/** What the list actions need of the file table: its ticked files. */
 export interface TableSelection {
   selectAll(): void
-  deselectAll(): void
+  clearSelection(): void
+  selectedRows(): readonly PreviewRow[]
 }
-
-/** Connects the table shown on the page; answers the function that disconnects it. */
-export type ConnectTable = (table: TableSelection) => () => void
-
-export const connectTableKey: InjectionKey<ConnectTable> = Symbol('connect-table')
 
 export interface ListActionOptions {
   recomputePreview: () => Promise<PassOutcome>
+  table: TableSelection
 }
 
-export function useListActions({ recomputePreview }: ListActionOptions) {
+export function useListActions({ recomputePreview, table }: ListActionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
-  /** The rows the table last reported as selected. */
-  const selectedRows = shallowRef<readonly PreviewRow[]>([])
-  let table: TableSelection | undefined
-
-  const connectTable: ConnectTable = (shown) => {
-    table = shown
-    return () => {
-      if (table === shown) table = undefined
-    }
-  }
 
   /** Ticks every row that passes the filters, as the table's "全选" does. */
-  const selectAll = () => table?.selectAll()
-  const deselectAll = () => table?.deselectAll()
-
-  function setSelectedRows(rows: readonly PreviewRow[]): void {
-    selectedRows.value = rows
-  }
+  const selectAll = () => table.selectAll()
+  const deselectAll = () => table.clearSelection()
 
   async function removeSelected(): Promise<void> {
-    const selected = selectedRows.value
+    const selected = table.selectedRows()
     if (selected.length === 0) return
     const keys = new Set(selected.map(entryKey))
     fileStore.removeFiles((entry) => keys.has(entryKey(entry)))
-    selectedRows.value = []
+    table.clearSelection()
     if ((await recomputePreview()).kind === 'done') toast.success(`已排除${selected.length} 个文件`)
   }
 
@@ -66,9 +48,6 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
   }
 
   return {
-    selectedRows,
-    setSelectedRows,
-    connectTable,
     selectAll,
     deselectAll,
     removeSelected,

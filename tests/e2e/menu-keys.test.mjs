@@ -133,10 +133,7 @@ describe('the menu keys on the window', () => {
     await waitFor('the text selected', () =>
       page.$eval(field, (input) => input.selectionStart === 0 && input.selectionEnd === 3),
     )
-    assert.equal(
-      await page.$$eval('.el-table__body-wrapper .el-checkbox.is-checked', (c) => c.length),
-      0,
-    )
+    assert.equal(await page.$$eval('.file-table-body .el-checkbox.is-checked', (c) => c.length), 0)
     assert.equal(await isDisabled(page, '删除选中文件'), true)
 
     // Each typed letter is one step back; the last press finds nothing left

@@ -40,9 +40,18 @@ export async function waitForToast(page, text) {
 export const headerText = (page) =>
   page.$eval('.batch-rename-card .card-header', (h) => h.textContent.trim())
 
-/** The body rows of the table: [shown position, old name, new name, tinted]. */
+/**
+ * The rows the table has loaded: its body is as tall as they are, though it
+ * draws only the ones in view.
+ */
+export const loadedRowCount = (page) =>
+  page.$eval('.file-list-container .rows-extent', (extent) =>
+    Math.floor(extent.getBoundingClientRect().height / 40),
+  )
+
+/** The body rows the table draws: [shown position, old name, new name, tinted]. */
 export const tableRows = (page) =>
-  page.$$eval('.file-list-container .el-table__body-wrapper tbody tr', (rows) =>
+  page.$$eval('.file-list-container .file-table-body tbody tr', (rows) =>
     rows.map((row) => {
       const cells = [...row.querySelectorAll('td')].map((td) => td.textContent.trim())
       return [cells[1], cells[2], cells[3], row.classList.contains('changed-row')]
