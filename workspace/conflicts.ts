@@ -7,7 +7,7 @@
 import { Locations } from './locations'
 import { newNameProblem, subFolderOf } from './name-rules'
 import type { PathStyle } from './path-style'
-import { isChanged, type FileEntry, type PreviewRow } from './types'
+import type { FileEntry, PreviewRow } from './types'
 
 /** What the table says of a row beside its new name. */
 export type RowNote =
@@ -30,26 +30,35 @@ export function findRowNotes(
   style: PathStyle,
 ): RowNotes {
   const notes = new Map<PreviewRow, RowNote>()
-  const changed = rows.filter(isChanged)
-  if (changed.length === 0) return notes
   const conflict = (row: PreviewRow, reason: string) => notes.set(row, { kind: 'conflict', reason })
 
-  // Rows by the name they want.
-  const wanted = new Locations<PreviewRow[]>(style)
-  const shared: PreviewRow[][] = []
-  for (const row of changed) {
+  // Rows by the name they want. Names are nearly always wanted once, so each
+  // row costs one insertion; only when a name comes twice are its rows found.
+  const changed: PreviewRow[] = []
+  const wanted = new Locations<PreviewRow>(style)
+  let sharedNames: Locations<PreviewRow[]> | undefined
+  for (const row of rows) {
+    if (row.newName === row.name) continue
+    changed.push(row)
     const problem = newNameProblem(row.newName, style)
-    if (problem !== null) {
-      conflict(row, problem)
-      continue
+    if (problem !== null) conflict(row, problem)
+    else if (!wanted.set(row.path, row.newName, row)) {
+      sharedNames ??= new Locations(style)
+      sharedNames.set(row.path, row.newName, [])
     }
-    const rowsWanting = wanted.get(row.path, row.newName)
-    if (!rowsWanting) wanted.set(row.path, row.newName, [row])
-    else if (rowsWanting.push(row) === 2) shared.push(rowsWanting)
   }
-  for (const rowsWanting of shared) {
-    for (const row of rowsWanting) {
-      conflict(row, `另有 ${rowsWanting.length - 1} 个文件也将得到这个新名称`)
+  if (changed.length === 0) return notes
+  if (sharedNames) {
+    const shared: PreviewRow[][] = []
+    for (const row of changed) {
+      if (notes.has(row)) continue
+      const rowsWanting = sharedNames.get(row.path, row.newName)
+      if (rowsWanting && rowsWanting.push(row) === 1) shared.push(rowsWanting)
+    }
+    for (const rowsWanting of shared) {
+      for (const row of rowsWanting) {
+        conflict(row, `另有 ${rowsWanting.length - 1} 个文件也将得到这个新名称`)
+      }
     }
   }
 
@@ -65,7 +74,7 @@ export function findRowNotes(
   }
   const blocked: PreviewRow[] = []
   for (const file of files) {
-    const row = wanted.get(file.path, file.name)?.[0]
+    const row = wanted.get(file.path, file.name)
     if (row !== undefined && !notes.has(row) && !movesAway(file)) blocked.push(row)
   }
   // A row that cannot move keeps its name, which blocks the row that wanted it, and so on.
@@ -73,7 +82,7 @@ export function findRowNotes(
     const row = blocked.pop() as PreviewRow
     if (notes.has(row)) continue
     conflict(row, `新名称与保持原名的文件“${row.newName}”相同`)
-    const waiting = wanted.get(row.path, row.name)?.[0]
+    const waiting = wanted.get(row.path, row.name)
     if (waiting !== undefined && !notes.has(waiting)) blocked.push(waiting)
   }
 

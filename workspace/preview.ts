@@ -83,17 +83,15 @@ export async function computePreviewRows(
     const entry = files[i] as FileEntry
     if (filters.length > 0 && !passesFilters(entry, filters)) continue
     const newName = engine.processFileName(entry.name, rows.length, entry.lastModified)
-    // Frozen, so that the table's reactivity takes each row as it is instead
-    // of wrapping every field of thousands of rows in a proxy.
-    rows.push(
-      Object.freeze({
-        name: entry.name,
-        path: entry.path,
-        size: entry.size,
-        lastModified: entry.lastModified,
-        newName,
-      }),
-    )
+    // Plain records: the list travels in shallow references only, so no proxy
+    // ever wraps a row, and a pass over 100,000 files makes nothing it need not.
+    rows.push({
+      name: entry.name,
+      path: entry.path,
+      size: entry.size,
+      lastModified: entry.lastModified,
+      newName,
+    })
   }
   return rows
 }

@@ -30,9 +30,11 @@ export type RenamePlan = readonly PlanStep[]
  */
 export function planRenames(requests: readonly RenameRequest[], style: PathStyle): RenamePlan {
   const bySource = new Locations<number>(style)
-  requests.forEach((request, i) => {
-    if (!bySource.has(request.path, request.oldName)) bySource.set(request.path, request.oldName, i)
-  })
+  // Backwards, so that of two requests for one file the first is the one found.
+  for (let i = requests.length - 1; i >= 0; i--) {
+    const request = requests[i] as RenameRequest
+    bySource.set(request.path, request.oldName, i)
+  }
   // waitsFor[i]: the request that must move away before request i can take its name.
   const waitsFor = requests.map((request, i) => {
     const holder = bySource.get(request.path, request.newName)
