@@ -9,16 +9,18 @@
 // Every figure is taken for 10,000 and for 100,000 empty files in one folder.
 //
 // Usage: node tests/perf/batch-page-figures.mjs [count ...]   (needs DISPLAY and a build)
-// With QUORREL_FIGURES_PROFILE=dir, a CPU profile of the page for each timed
+// QUORREL_FIGURES_BINARY=path times another build of the test host (an older
+// one, say). With QUORREL_FIGURES_PROFILE=dir, a CPU profile of the page for each timed
 // action is written there (open it in Chromium's DevTools, Performance tab).
 import { execSync } from 'node:child_process'
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startApp, sleep, waitFor } from '../e2e/harness.mjs'
+import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
 
 const PREFIX = 'xyzwv'
 const profileFolder = process.env.QUORREL_FIGURES_PROFILE
+const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 
 function makeFolder(count) {
   const folder = mkdtempSync(join(tmpdir(), `quorrel-figures-${count}-`))
@@ -195,7 +197,7 @@ const countPrefixed = (folder) => readdirSync(folder).filter((n) => n.startsWith
 async function measure(count) {
   const folder = makeFolder(count)
   const twin = makeFolder(count)
-  const app = await startApp({ dialogAnswers: [[folder]] })
+  const app = await startApp({ dialogAnswers: [[folder]], binary })
   const r = { count }
   try {
     const { page } = app
