@@ -151,7 +151,8 @@ export function createCommandBridge(
   }
 
   function settleLine(line: string): void {
-    const idEnd = line.indexOf(' ')
+    const space = line.indexOf(' ')
+    const idEnd = space < 0 ? line.length : space
     const id = Number(line.slice(0, idEnd))
     settle(id, (call) => {
       const flag = line.slice(idEnd + 1, idEnd + 3)
