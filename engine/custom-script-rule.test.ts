@@ -242,21 +242,25 @@ describe('custom scripts that run too long', () => {
       'a loop that catches everything',
       'function rename() { for (;;) { try { while (true) {} } catch {} } }',
     ],
-  ])('interrupts %s and leaves the rest of the pass alone', (_, code) => {
-    // Ten files that each ran to the limit would take ten limits; the bound leaves a loaded
-    // machine several limits of room and still tells the two apart.
-    const names = Array.from({ length: 10 }, (_, i) => `f${i}.txt`)
-    const engine = scriptEngine(code)
-    const started = performance.now()
-    const newNames = pass(engine, names)
-    const elapsed = performance.now() - started
-    expect(newNames).toEqual(names)
-    expect(elapsed).toBeGreaterThanOrEqual(SCRIPT_TIME_LIMIT_MS - 5)
-    expect(elapsed).toBeLessThan(SCRIPT_TIME_LIMIT_MS * 6)
-    expect(consoleError).toHaveBeenCalledOnce()
-    expect(consoleError.mock.calls[0]?.[0]).toBe('自定义JS处理错误:')
-    expect(consoleError.mock.calls[0]?.[1]).toContain(`${SCRIPT_TIME_LIMIT_MS} 毫秒`)
-  }, 30_000)
+  ])(
+    'interrupts %s and leaves the rest of the pass alone',
+    (_, code) => {
+      // Ten files that each ran to the limit would take ten limits; the bound leaves a loaded
+      // machine several limits of room and still tells the two apart.
+      const names = Array.from({ length: 10 }, (_, i) => `f${i}.txt`)
+      const engine = scriptEngine(code)
+      const started = performance.now()
+      const newNames = pass(engine, names)
+      const elapsed = performance.now() - started
+      expect(newNames).toEqual(names)
+      expect(elapsed).toBeGreaterThanOrEqual(SCRIPT_TIME_LIMIT_MS - 5)
+      expect(elapsed).toBeLessThan(SCRIPT_TIME_LIMIT_MS * 6)
+      expect(consoleError).toHaveBeenCalledOnce()
+      expect(consoleError.mock.calls[0]?.[0]).toBe('自定义JS处理错误:')
+      expect(consoleError.mock.calls[0]?.[1]).toContain(`${SCRIPT_TIME_LIMIT_MS} 毫秒`)
+    },
+    30_000,
+  )
 
   it('runs scripts again in the next pass', () => {
     pass(scriptEngine('while (true) {}'), ['a.txt'])

@@ -10,6 +10,7 @@ import {
   type SequenceRule,
 } from './index'
 import { isLinearTimePattern } from './regex-linear'
+import { backtrackingBound } from './regex-backtracking'
 
 // The host starts the web view with this flag; V8 then reruns a pattern that backtracks too
 // much in its linear-time engine. It has to be on before the patterns below are compiled.
@@ -167,5 +168,59 @@ describe('regular expressions with heavy backtracking', () => {
     ['((a+){3}){3}', 'g', false],
   ])('lets V8 bound /%s/%s: %s', (pattern, flags, expected) => {
     expect(isLinearTimePattern(pattern, flags)).toBe(expected)
+  })
+})
+
+describe('patterns that backtrack within a bound', () => {
+  it.each([
+    ['img_(\\d+)', { repeats: 1, alternatives: 1 }],
+    ['^(.*?)_(\\d+)$', { repeats: 2, alternatives: 1 }],
+    ['(\\d{4})-(\\d{2})', { repeats: 0, alternatives: 1 }],
+    ['(ab)+c', { repeats: 1, alternatives: 1 }],
+    ['(?:jpe?g|png)$', { repeats: 0, alternatives: 2 }],
+    ['a(?=b)c+', { repeats: 1, alternatives: 1 }],
+    ['(a+)+$', null],
+    ['(a|a)*b', null],
+    ['(a?)+b', null],
+    ['(\\w+\\s?)*$', null],
+    ['(a)\\1', null],
+    ['(?<n>a)\\k<n>', null],
+  ])('/%s/ is bounded by %j', (pattern, bound) => {
+    expect(backtrackingBound(pattern)).toEqual(bound)
+  })
+})
+
+describe("a regex rule gives what the page's own RegExp gives", () => {
+  // Half of an emoji left alone (by an earlier rule, say) must survive either way.
+  const names = [
+    '😀Smile.png',
+    'IMG_0042.JPG',
+    'img_7.jpg',
+    'Ünïcödé.txt',
+    'a\uD83Db.txt',
+    'x\uDE00y',
+  ]
+  it.each([
+    // run by the page itself
+    ['[^a-z]', 'i', '_'],
+    ['img_(\\d+)', 'gi', 'photo_$1'],
+    ['^(.*?)(\\d+)', '', '$2_$1'],
+    ['.', 'g', '<$&>'],
+    // run in the sandbox: their backtracking has no bound
+    ['(a|b|[^a-z])*?([^a-z])', 'i', '[$2]'],
+    ['(\\w|\\W)+?(\\d)', 'gi', '#$2'],
+  ])('/%s/%s → %s', (pattern, flags, replacement) => {
+    const engine = regexEngine({
+      pattern,
+      replacement,
+      useGlobal: flags.includes('g'),
+      ignoreCase: flags.includes('i'),
+      processExt: true,
+    })
+    for (const name of names) {
+      expect(engine.processRegexRule(name)).toBe(
+        name.replace(new RegExp(pattern, flags), replacement),
+      )
+    }
   })
 })

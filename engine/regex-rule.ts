@@ -1,11 +1,13 @@
 import type { RegexRule } from './rule-set'
 import { isLinearTimePattern } from './regex-linear'
+import { backtrackingBound, fitsBudget, type BacktrackingBound } from './regex-backtracking'
 import { sandboxRegexReplace } from './script-sandbox'
 
 /**
  * A regex rule's pattern, compiled once for a pass. The page's own engine runs it when V8's
- * linear-time fallback can take over a pattern that backtracks too much; any other pattern runs
- * in the sandbox, where a call that takes too long is interrupted and fails.
+ * linear-time fallback can take over a pattern that backtracks too much, or when the pattern's
+ * backtracking is bounded and small for the name at hand; any other pattern runs in the sandbox,
+ * where a call that takes too long is interrupted and fails.
  */
 export class CompiledRegexRule {
   readonly pattern: string
@@ -13,7 +15,8 @@ export class CompiledRegexRule {
   readonly ignoreCase: boolean
   private readonly flags: string
   private readonly native: RegExp
-  private readonly bounded: boolean
+  private readonly linear: boolean
+  private readonly bound: BacktrackingBound | null
 
   /** Throws a SyntaxError when the pattern is not a valid regular expression. */
   constructor(pattern: string, useGlobal: boolean, ignoreCase: boolean) {
@@ -22,7 +25,8 @@ export class CompiledRegexRule {
     this.ignoreCase = ignoreCase
     this.flags = regexFlags(useGlobal, ignoreCase)
     this.native = new RegExp(pattern, this.flags)
-    this.bounded = isLinearTimePattern(pattern, this.flags)
+    this.linear = isLinearTimePattern(pattern, this.flags)
+    this.bound = this.linear ? null : backtrackingBound(pattern)
   }
 
   /** Whether this was compiled from the rule's current fields. */
@@ -36,7 +40,9 @@ export class CompiledRegexRule {
 
   /** Replaces the first match, or every match with "g", by the replacement template. */
   replace(name: string, replacement: string): string {
-    if (this.bounded) return name.replace(this.native, replacement)
+    if (this.linear || (this.bound !== null && fitsBudget(this.bound, name.length))) {
+      return name.replace(this.native, replacement)
+    }
     return sandboxRegexReplace(this.pattern, this.flags, name, replacement)
   }
 }

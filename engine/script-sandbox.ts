@@ -60,6 +60,7 @@ const SCRIPT_DRIVER = `(hostLog, hostError) => {
   const ErrorType = Error
   const toText = String
   const stringify = JSON.stringify
+  const parse = JSON.parse
   const describe = (value) => {
     try {
       if (typeof value === 'string') return value
@@ -80,10 +81,17 @@ const SCRIPT_DRIVER = `(hostLog, hostError) => {
   }
   globalThis.console = { log: forward(hostLog), error: forward(hostError) }
   return {
-    compile: (body) => new FunctionConstructor('options', body),
+    compile: (body) => new FunctionConstructor('options', parse(body)),
     run: (scriptFunction, name, nameWithoutExt, extension, modifyTime, size, index) => {
-      const value = scriptFunction({ name, nameWithoutExt, extension, modifyTime, size, index })
-      return value ? toText(value) : undefined
+      const value = scriptFunction({
+        name: parse(name),
+        nameWithoutExt: parse(nameWithoutExt),
+        extension: parse(extension),
+        modifyTime,
+        size,
+        index,
+      })
+      return value ? stringify(toText(value)) : undefined
     },
   }
 }`
@@ -92,8 +100,9 @@ const SCRIPT_DRIVER = `(hostLog, hostError) => {
 const DRIVER_FRAMES = /\n[ \t]*at [^\n]*quorrel-driver\.js[^\n]*/g
 
 const REGEX_DRIVER = `({
-  compile: (pattern, flags) => new RegExp(pattern, flags),
-  replace: (pattern, text, replacement) => text.replace(pattern, replacement),
+  compile: (pattern, flags) => new RegExp(JSON.parse(pattern), flags),
+  replace: (pattern, text, replacement) =>
+    JSON.stringify(JSON.parse(text).replace(pattern, JSON.parse(replacement))),
 })`
 
 /**
@@ -212,6 +221,12 @@ function requireSandbox(): Sandbox {
   return sandboxSpent ? renewSandbox(sandbox) : sandbox
 }
 
+// Texts cross into the sandbox as UTF-8, which has no room for a lone surrogate (half of an
+// emoji, say, left by an earlier rule). They cross as JSON instead, which writes one as \uXXXX,
+// so the sandbox sees exactly the text the page holds, and the page gets back exactly its result.
+const crossing = (text: string): string => JSON.stringify(text)
+const crossedBack = (json: string): string => JSON.parse(json) as string
+
 /** Runs one call into the sandbox under the time limit. */
 function bounded<T>(call: () => T): T {
   deadline = Date.now() + SCRIPT_TIME_LIMIT_MS
@@ -258,7 +273,7 @@ export function compileScriptFunction(body: string): CompiledScript {
   const box = requireSandbox()
   const { script } = box
   const compiled = bounded((): CompiledScript => {
-    const source = script.newString(body)
+    const source = script.newString(crossing(body))
     const result = script.callFunction(box.compileScript, script.undefined, source)
     source.dispose()
     if (result.error === undefined) return { ok: true, handle: result.value }
@@ -302,9 +317,9 @@ export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOption
   const { script } = box
   return bounded((): ScriptOutcome => {
     const args = [
-      script.newString(options.name),
-      script.newString(options.nameWithoutExt),
-      script.newString(options.extension),
+      script.newString(crossing(options.name)),
+      script.newString(crossing(options.nameWithoutExt)),
+      script.newString(crossing(options.extension)),
       script.newNumber(options.modifyTime),
       script.newNumber(options.size),
       script.newNumber(options.index),
@@ -319,7 +334,7 @@ export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOption
     const value = result.value
     const outcome: ScriptOutcome =
       script.typeof(value) === 'string'
-        ? { kind: 'value', text: script.getString(value) }
+        ? { kind: 'value', text: crossedBack(script.getString(value)) }
         : { kind: 'falsy' }
     value.dispose()
     return outcome
@@ -353,7 +368,7 @@ export function sandboxRegexReplace(
     if (cachedRegex === null || cachedRegex.pattern !== pattern || cachedRegex.flags !== flags) {
       cachedRegex?.handle.dispose()
       cachedRegex = null
-      const patternHandle = regex.newString(pattern)
+      const patternHandle = regex.newString(crossing(pattern))
       const flagsHandle = regex.newString(flags)
       const compiled = regex.callFunction(
         box.compileRegex,
@@ -370,8 +385,8 @@ export function sandboxRegexReplace(
       }
       cachedRegex = { pattern, flags, handle: compiled.value }
     }
-    const textHandle = regex.newString(text)
-    const replacementHandle = regex.newString(replacement)
+    const textHandle = regex.newString(crossing(text))
+    const replacementHandle = regex.newString(crossing(replacement))
     const result = regex.callFunction(
       box.replaceRegex,
       regex.undefined,
@@ -387,7 +402,7 @@ export function sandboxRegexReplace(
       if (interrupted) throw new RegexTimeoutError(pattern)
       throw new Error(message)
     }
-    const replaced = regex.getString(result.value)
+    const replaced = crossedBack(regex.getString(result.value))
     result.value.dispose()
     return replaced
   })

@@ -25,13 +25,13 @@ export function createBatchPage() {
   const historyStore = useHistoryStore()
   const ruleSet = reactive(createDefaultRuleSet())
   const filters = useFilters()
-  const { preview, recomputePreview, flushPreview } = usePreview({
+  const { preview, rowNotes, recomputePreview, flushPreview } = usePreview({
     ruleSet,
     filters: filters.filters,
   })
   const imports = useImports()
   const listActions = useListActions({ recomputePreview })
-  const execution = useExecution({ preview, flushPreview })
+  const execution = useExecution({ preview, rowNotes, flushPreview })
 
   const view = reactive({
     mode: 'preview' as ViewMode,
@@ -47,6 +47,11 @@ export function createBatchPage() {
   })
 
   const fileCount = computed(() => fileStore.files.length)
+  const conflictCount = computed(() => {
+    let count = 0
+    for (const note of rowNotes.value.values()) if (note.kind === 'conflict') count++
+    return count
+  })
   const canExecute = computed(() => preview.value.length > 0 && !dropZone.importing)
 
   return {
@@ -55,6 +60,8 @@ export function createBatchPage() {
     ruleSet,
     filters,
     preview,
+    rowNotes,
+    conflictCount,
     recomputePreview,
     imports,
     listActions,

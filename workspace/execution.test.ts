@@ -2,10 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { shallowRef } from 'vue'
 import { renameFile } from '@workspace/host'
-import { toast } from '@workspace/toast'
+import { confirmWarning, toast } from '@workspace/toast'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
-import { formatTimeLeft, reduceSlashRuns, useExecution } from './execution'
+import { formatTimeLeft, useExecution } from './execution'
+import { reduceSlashRuns } from './path-style'
+import { findRowNotes } from './conflicts'
 import type { PreviewRow } from './types'
 
 vi.mock('@workspace/host', () => ({ renameFile: vi.fn() }))
@@ -22,14 +24,53 @@ const row = (name: string, newName: string, path = 'C:/a'): PreviewRow => ({
   lastModified: 1,
 })
 
-/** Lists files in the store and gives the page's preview of them. */
+/** Lists files in the store and gives the page's preview of them, with its conflicts. */
 function setup(rows: PreviewRow[]) {
   const fileStore = useFileStore()
   fileStore.addFiles(
     rows.map(({ name, path, size, lastModified }) => ({ name, path, size, lastModified })),
   )
   const preview = shallowRef<readonly PreviewRow[]>(rows)
-  return { fileStore, history: useHistoryStore(), preview, ...useExecution({ preview }) }
+  const rowNotes = shallowRef(findRowNotes(rows, fileStore.files, 'posix'))
+  const setPreview = (next: PreviewRow[]) => {
+    preview.value = next
+    rowNotes.value = findRowNotes(next, fileStore.files, 'posix')
+  }
+  return {
+    fileStore,
+    history: useHistoryStore(),
+    preview,
+    setPreview,
+    ...useExecution({ preview, rowNotes }),
+  }
+}
+
+/** Lets the page's pending promise callbacks run. */
+const settle = () => vi.advanceTimersByTimeAsync(0)
+
+/** The host's refusal texts, as rename_file gives them. */
+const refusal = (oldPath: string, reason: string) =>
+  `重命名失败: ${oldPath} -> ${oldPath}x, 错误: ${reason}`
+
+/**
+ * A folder on "disk" in memory that renames as the host does, never over an
+ * existing name. Files start under the names given.
+ */
+function diskWith(paths: string[]) {
+  const files = new Map(paths.map((path) => [path, `content of ${path}`]))
+  const refuse = new Set<string>()
+  vi.mocked(renameFile).mockImplementation(async (oldPath, newName) => {
+    await Promise.resolve()
+    const target = oldPath.slice(0, oldPath.lastIndexOf('/') + 1) + newName
+    const content = files.get(oldPath)
+    if (content === undefined) throw `源文件不存在: ${oldPath}`
+    if (refuse.has(oldPath)) throw refusal(oldPath, 'Permission denied (os error 13)')
+    if (files.has(target)) throw refusal(oldPath, 'File exists (os error 17)')
+    files.delete(oldPath)
+    files.set(target, content)
+    return null
+  })
+  return { files, refuse }
 }
 
 /** Host answers that the test releases by hand, in any order. */
@@ -83,6 +124,7 @@ describe('executeBatch', () => {
       row('c.txt', '3.txt'),
     ])
     const run = executeBatch()
+    await settle()
     expect(progress.processing).toBe(true)
     expect(pending.map((p) => p.args)).toEqual([
       ['C:/a/a.txt', '1.txt'],
@@ -111,20 +153,22 @@ describe('executeBatch', () => {
     expect(progress.processing).toBe(false)
   })
 
-  it('names the failed files, records the three that worked and stops at 60 %', async () => {
-    vi.mocked(renameFile).mockImplementation(async (oldPath) => {
-      if (oldPath.endsWith('/b') || oldPath.endsWith('/d')) throw '文件已存在'
-      return null
-    })
+  it('names each failed file with the reason, records the three that worked and stops at 60 %', async () => {
+    const disk = diskWith(['C:/a/a', 'C:/x/y/b', 'C:/a/c', 'C:/a/d', 'C:/a/D', 'C:/a/e'])
+    disk.refuse.add('C:/x/y/b')
     const { executeBatch, progress, history, fileStore } = setup([
       row('a', 'A'),
       row('b', 'B', 'C:/x//y'),
       row('c', 'C'),
-      row('d', 'D'),
+      row('d', 'D'), // D exists on disk but is not listed
       row('e', 'E'),
     ])
     await executeBatch()
-    expect(toast.warning).toHaveBeenCalledWith('以下文件重命名失败：\nC:/x//y/b\nC:/a/d')
+    expect(toast.warning).toHaveBeenCalledWith(
+      '以下文件重命名失败：\n' +
+        'C:/x//y/b（Permission denied (os error 13)）\n' +
+        'C:/a/d（新名称“D”已被占用）',
+    )
     expect(toast.success).not.toHaveBeenCalled()
     expect(history.undoStack[0]!.map((r) => r.oldName)).toEqual(['a', 'c', 'e'])
     expect(fileStore.files.map((f) => f.name)).toEqual(['A', 'b', 'C', 'd', 'E'])
@@ -154,24 +198,89 @@ describe('executeBatch', () => {
     const first = executeBatch()
     await executeBatch()
     await undoBatch()
+    await settle()
     expect(pending).toHaveLength(1)
     pending[0]!.resolve()
     await first
     void undoBatch()
+    await settle()
     expect(pending).toHaveLength(2)
   })
 
   it('keeps the panel of a new run that starts while the last one is fading out', async () => {
-    const { executeBatch, progress, preview } = setup([row('a', 'A')])
+    const { executeBatch, progress, setPreview } = setup([row('a', 'A')])
     await executeBatch()
     await vi.advanceTimersByTimeAsync(1000)
-    preview.value = [row('A', 'B')]
+    setPreview([row('A', 'B')])
     const pending = deferredRenames()
     const second = executeBatch()
     await vi.advanceTimersByTimeAsync(600)
     expect(progress.processing).toBe(true)
     pending[0]!.resolve()
     await second
+  })
+
+  it('swaps two names and shifts a series, and undo puts every file back', async () => {
+    const disk = diskWith(['/d/a', '/d/b', '/d/1', '/d/2', '/d/3'])
+    const { executeBatch, undoBatch, fileStore } = setup([
+      row('a', 'b', '/d'),
+      row('b', 'a', '/d'),
+      row('1', '2', '/d'),
+      row('2', '3', '/d'),
+      row('3', '4', '/d'),
+    ])
+    await executeBatch()
+    expect(toast.success).toHaveBeenCalledWith('重命名完成')
+    expect(Object.fromEntries(disk.files)).toEqual({
+      '/d/b': 'content of /d/a',
+      '/d/a': 'content of /d/b',
+      '/d/2': 'content of /d/1',
+      '/d/3': 'content of /d/2',
+      '/d/4': 'content of /d/3',
+    })
+    expect(fileStore.files.map((f) => f.name)).toEqual(['b', 'a', '2', '3', '4'])
+
+    await undoBatch()
+    expect(toast.success).toHaveBeenCalledWith('撤销成功')
+    expect([...disk.files].every(([path, content]) => content === `content of ${path}`)).toBe(true)
+    expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b', '1', '2', '3'])
+  })
+})
+
+describe('executeBatch with conflicting rows', () => {
+  const rows = () => [row('a', 'x'), row('b', 'x'), row('c', 'C'), row('d', '../d')]
+
+  it('asks once, then renames only the others and keeps the conflicting rows', async () => {
+    vi.mocked(confirmWarning).mockResolvedValue(true)
+    const { executeBatch, fileStore } = setup(rows())
+    await executeBatch()
+    expect(confirmWarning).toHaveBeenCalledOnce()
+    expect(vi.mocked(confirmWarning).mock.calls[0]?.[0]).toBe(
+      '3 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 1 个文件？',
+    )
+    expect(vi.mocked(renameFile).mock.calls).toEqual([['C:/a/c', 'C']])
+    expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b', 'C', 'd'])
+    expect(toast.success).toHaveBeenCalledWith('重命名完成')
+  })
+
+  it('sends nothing when the user declines', async () => {
+    vi.mocked(confirmWarning).mockResolvedValue(false)
+    const { executeBatch, progress } = setup(rows())
+    await executeBatch()
+    expect(renameFile).not.toHaveBeenCalled()
+    expect(progress.processing).toBe(false)
+  })
+
+  it('says so and sends nothing when every changed row conflicts', async () => {
+    const { executeBatch } = setup([row('a', '../a'), row('b', '/etc/b')])
+    await executeBatch()
+    expect(confirmWarning).not.toHaveBeenCalled()
+    expect(renameFile).not.toHaveBeenCalled()
+    expect(toast.warning).toHaveBeenCalledWith(
+      '以下文件的新名称存在冲突，未重命名任何文件：\n' +
+        'C:/a/a（新名称不能离开文件所在的文件夹）\n' +
+        'C:/a/b（新名称不能离开文件所在的文件夹）',
+    )
   })
 })
 
@@ -181,6 +290,7 @@ describe('the ticker', () => {
     const rows = Array.from({ length: 100 }, (_, i) => row(`f${i}`, `g${i}`))
     const { executeBatch, progress } = setup(rows)
     const run = executeBatch()
+    await settle()
     expect(progress.speedText).toBe('0.00')
     expect(progress.timeLeftText).toBe('计算中...')
     await vi.advanceTimersByTimeAsync(1000)
@@ -209,8 +319,8 @@ describe('undoBatch and redoBatch', () => {
     const { undoBatch, redoBatch, history, fileStore, progress } = await executed()
     await undoBatch()
     expect(vi.mocked(renameFile).mock.calls).toEqual([
-      ['C:/a/A', 'a', { newPath: 'C:/a/a', oldName: 'A' }],
-      ['C:/a/B', 'b', { newPath: 'C:/a/b', oldName: 'B' }],
+      ['C:/a/A', 'a'],
+      ['C:/a/B', 'b'],
     ])
     expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b'])
     expect(history.undoStack).toHaveLength(0)
@@ -220,45 +330,62 @@ describe('undoBatch and redoBatch', () => {
 
     vi.clearAllMocks()
     await redoBatch()
-    expect(vi.mocked(renameFile).mock.calls[0]).toEqual([
-      'C:/a/a',
-      'A',
-      { newPath: 'C:/a/A', oldName: 'a' },
-    ])
+    expect(vi.mocked(renameFile).mock.calls[0]).toEqual(['C:/a/a', 'A'])
     expect(fileStore.files.map((f) => f.name)).toEqual(['A', 'B'])
     expect(history.undoStack).toHaveLength(1)
     expect(history.redoStack).toHaveLength(0)
     expect(toast.success).toHaveBeenCalledWith('重做成功')
   })
 
-  it('leaves the operation where it was when part of an undo fails', async () => {
-    const { undoBatch, history, fileStore, progress } = await executed()
-    vi.mocked(renameFile).mockImplementation(async (oldPath) => {
-      if (oldPath === 'C:/a/B') throw 'busy'
-      return null
-    })
+  it('names each file a partial undo left, and a second undo sends only those', async () => {
+    const disk = diskWith(['C:/a/a', 'C:/a/b'])
+    const { executeBatch, undoBatch, history, fileStore, progress } = setup([
+      row('a', 'A'),
+      row('b', 'B'),
+    ])
+    await executeBatch()
+    disk.files.set('C:/a/elsewhere', disk.files.get('C:/a/B') as string)
+    disk.files.delete('C:/a/B') // moved away by the user before the undo
+    vi.clearAllMocks()
+
     await undoBatch()
-    expect(toast.error).toHaveBeenCalledWith('撤销失败: Error: 部分文件撤销失败')
-    expect(history.undoStack).toHaveLength(1)
-    expect(history.redoStack).toHaveLength(0)
+    expect(toast.error).toHaveBeenCalledWith(
+      '撤销失败: Error: 部分文件撤销失败\nC:/a/B（文件已不在原处）',
+    )
     expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'B'])
     expect(progress).toMatchObject({ status: 'exception', percent: 50 })
+    expect(history.undoStack).toEqual([[{ oldName: 'b', newName: 'B', path: 'C:/a' }]])
+    expect(history.redoStack).toEqual([[{ oldName: 'a', newName: 'A', path: 'C:/a' }]])
+
+    disk.files.set('C:/a/B', disk.files.get('C:/a/elsewhere') as string) // put back
+    disk.files.delete('C:/a/elsewhere')
+    vi.mocked(renameFile).mockClear()
+    await undoBatch()
+    expect(vi.mocked(renameFile).mock.calls).toEqual([['C:/a/B', 'b']])
+    expect(toast.success).toHaveBeenCalledWith('撤销成功')
+    expect(history.undoStack).toEqual([])
+    expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b'])
   })
 
-  it('leaves the operation where it was when part of a redo fails', async () => {
+  it('keeps to redo what a partial redo left', async () => {
     const { undoBatch, redoBatch, history } = await executed()
     await undoBatch()
-    vi.mocked(renameFile).mockRejectedValueOnce('busy')
+    vi.mocked(renameFile).mockRejectedValueOnce(
+      refusal('C:/a/a', 'Device or resource busy (os error 16)'),
+    )
     await redoBatch()
-    expect(toast.error).toHaveBeenCalledWith('重做失败: Error: 部分文件重做失败')
-    expect(history.redoStack).toHaveLength(1)
+    expect(toast.error).toHaveBeenCalledWith(
+      '重做失败: Error: 部分文件重做失败\nC:/a/a（Device or resource busy (os error 16)）',
+    )
+    expect(history.redoStack).toEqual([[{ oldName: 'a', newName: 'A', path: 'C:/a' }]])
+    expect(history.undoStack).toEqual([[{ oldName: 'b', newName: 'B', path: 'C:/a' }]])
   })
 
   it('renames a file on disk even when it left the list', async () => {
     const { undoBatch, fileStore } = await executed()
     fileStore.removeFiles((entry) => entry.name === 'A')
     await undoBatch()
-    expect(renameFile).toHaveBeenCalledWith('C:/a/A', 'a', { newPath: 'C:/a/a', oldName: 'A' })
+    expect(renameFile).toHaveBeenCalledWith('C:/a/A', 'a')
     expect(fileStore.files.map((f) => f.name)).toEqual(['b'])
   })
 
@@ -271,9 +398,9 @@ describe('undoBatch and redoBatch', () => {
   })
 
   it('empties the redo stack when a new batch is executed', async () => {
-    const { undoBatch, executeBatch, history, preview } = await executed()
+    const { undoBatch, executeBatch, history, setPreview } = await executed()
     await undoBatch()
-    preview.value = [row('a', 'Z')]
+    setPreview([row('a', 'Z')])
     await executeBatch()
     expect(history.redoStack).toEqual([])
     expect(history.undoStack).toHaveLength(1)

@@ -1,283 +1,255 @@
-// Renaming on disk: every changed preview row is sent to the host at once,
-// while the progress panel shows the share done, the speed and the time left.
-// Each executed batch becomes one operation in the history, which undo and
-// redo send back and forth through the same command.
+// Renaming on disk. Execute, undo and redo take one road: their renames become
+// a plan (chains wait, cycles go through a temporary name), the plan runs with
+// every independent rename in flight at once, and each file ends with one
+// outcome. The file list and the history then follow where every file is.
 
-import { getCurrentScope, onScopeDispose, reactive, type ShallowRef } from 'vue'
+import type { ShallowRef } from 'vue'
 import { renameFile } from './host'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from './errors'
-import { isChanged } from './preview'
-import { toast } from './toast'
-import type { PreviewRow, RenameOperation, RenameRecord } from './types'
+import { isConflict, type RowNotes } from './conflicts'
+import { Locations } from './locations'
+import { hostPathStyle, reduceSlashRuns } from './path-style'
+import {
+  endName,
+  planRenames,
+  runRenamePlan,
+  type RenameOutcome,
+  type RenameRequest,
+} from './rename-plan'
+import { failureLines, outcomeReason } from './rename-report'
+import { confirmWarning, toast } from './toast'
+import { useProgress } from './use-progress'
+import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from './types'
 
-export const TICKER_INTERVAL_MS = 1000
-export const PANEL_HIDE_DELAY_MS = 1500
-
-export type ProgressStatus = '' | 'success' | 'exception'
-
-/** The time-left text for `left` seconds. */
-export function formatTimeLeft(left: number): string {
-  if (left < 1) return '不到1秒'
-  if (left < 60) return `${Math.ceil(left)}秒`
-  if (left < 3600) return `${Math.floor(left / 60)}分${Math.ceil(left % 60)}秒`
-  return `${Math.floor(left / 3600)}小时${Math.floor((left % 3600) / 60)}分钟`
-}
-
-/**
- * The path sent to the host: runs of "/" become one "/", except that a leading
- * "//" (a network share such as //server/share) stays as it is.
- */
-export function reduceSlashRuns(fullPath: string): string {
-  const share = /^\/{2,}/.exec(fullPath)
-  const rest = share ? fullPath.slice(share[0].length) : fullPath
-  return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
-}
-
-/**
- * How often the panel shows the count of a run in flight: with the ticker.
- * Every redraw animates the bar, and frames drawn while thousands of answers
- * arrive slow the run itself down (several times over at 250 ms).
- */
-export const PROGRESS_REDRAW_MS = 1000
-
-const percentOf = (processed: number, total: number) => Math.round((processed / total) * 100)
+export { formatTimeLeft, PANEL_HIDE_DELAY_MS, TICKER_INTERVAL_MS } from './use-progress'
 
 export interface ExecutionOptions {
   preview: Readonly<ShallowRef<readonly PreviewRow[]>>
+  /** The conflicts the preview found for its rows. */
+  rowNotes?: Readonly<ShallowRef<RowNotes>>
   /** Brings the preview up to date before its rows are read. */
   flushPreview?: () => void
 }
 
-export function useExecution({ preview, flushPreview }: ExecutionOptions) {
+/** A temporary name that nobody would choose: hidden, and marked as the program's. */
+function randomTemporaryName(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(6))
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')
+  return `.quorrel-${hex}.tmp`
+}
+
+/** Where the file of each request is now, for the requests whose file moved. */
+function movedRecords(
+  requests: readonly RenameRequest[],
+  outcomes: readonly RenameOutcome[],
+): RenameRecord[] {
+  const moved: RenameRecord[] = []
+  requests.forEach((request, i) => {
+    const name = endName(request, outcomes[i] as RenameOutcome)
+    if (name !== request.oldName) moved.push({ ...request, newName: name })
+  })
+  return moved
+}
+
+export function useExecution({ preview, rowNotes, flushPreview }: ExecutionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
+  const panel = useProgress()
 
-  const progress = reactive({
-    processing: false,
-    percent: 0,
-    status: '' as ProgressStatus,
-    processed: 0,
-    total: 0,
-    startTime: 0,
-    speedText: '0.00',
-    timeLeftText: '计算中...',
-  })
-
-  // Each answer arrives on its own; drawing the panel for every one would
-  // redraw it thousands of times in a large batch, so the count reaches the
-  // panel every PROGRESS_REDRAW_MS and once more when the run ends.
-  let processedSoFar = 0
-  let displayRequested = false
-
-  let ticker: ReturnType<typeof setInterval> | undefined
-  let hideTimer: ReturnType<typeof setTimeout> | undefined
   // A double click must not send every rename twice: a run starts only when
   // the previous one has had all its answers.
   let running = false
 
-  function tick(): void {
-    const elapsed = (Date.now() - progress.startTime) / 1000
-    let speed = 0
-    if (elapsed > 0) {
-      speed = processedSoFar / elapsed
-      progress.speedText = speed.toFixed(2)
-    }
-    progress.timeLeftText =
-      speed > 0 ? formatTimeLeft((progress.total - processedSoFar) / speed) : '计算中...'
-  }
-
-  function beginRun(total: number): void {
-    clearTimeout(hideTimer)
-    progress.processing = true
-    progress.percent = 0
-    progress.status = ''
-    progress.processed = 0
-    processedSoFar = 0
-    progress.total = total
-    progress.startTime = 0
-  }
-
-  function startTicker(): void {
-    progress.startTime = Date.now()
-    clearInterval(ticker)
-    ticker = setInterval(tick, TICKER_INTERVAL_MS)
-  }
-
-  function stopTicker(): void {
-    clearInterval(ticker)
-    ticker = undefined
-  }
-
-  function hidePanelLater(): void {
-    clearTimeout(hideTimer)
-    hideTimer = setTimeout(() => {
-      progress.processing = false
-    }, PANEL_HIDE_DELAY_MS)
-  }
-
-  function showProcessed(): void {
-    displayRequested = false
-    progress.processed = processedSoFar
-    progress.percent = percentOf(processedSoFar, progress.total)
-  }
-
-  function countSuccess(): void {
-    processedSoFar++
-    if (displayRequested) return
-    displayRequested = true
-    setTimeout(showProcessed, PROGRESS_REDRAW_MS)
-  }
-
-  async function executeBatch(): Promise<void> {
+  async function exclusively(run: () => Promise<void>): Promise<void> {
     if (running) return
     running = true
     try {
-      await runExecute()
+      await run()
     } finally {
       running = false
     }
   }
 
-  async function runExecute(): Promise<void> {
-    let rows: PreviewRow[]
-    let answers: Promise<boolean>[]
-    try {
-      beginRun(0)
-      flushPreview?.()
-      rows = preview.value.filter(isChanged)
-      progress.total = rows.length
-      if (rows.length === 0) {
-        toast.warning('没有可重命名的文件')
-        progress.processing = false
+  /**
+   * Temporary names for a run: none that a listed file of the folder has (the
+   * disk refuses one that exists, and the plan then asks again).
+   */
+  function temporaryNames(requests: readonly RenameRequest[]) {
+    let listed: Locations<true> | undefined
+    return (request: number): string => {
+      if (!listed) {
+        listed = new Locations(hostPathStyle())
+        for (const file of fileStore.files) listed.set(file.path, file.name, true)
+      }
+      const { path } = requests[request] as RenameRequest
+      let name = randomTemporaryName()
+      while (listed.has(path, name)) name = randomTemporaryName()
+      return name
+    }
+  }
+
+  /** The one road to disk. The file list shows where every file is afterwards. */
+  async function renameOnDisk(requests: readonly RenameRequest[]): Promise<RenameOutcome[]> {
+    panel.start(requests.length)
+    const outcomes = await runRenamePlan(requests, planRenames(requests, hostPathStyle()), {
+      rename: (path, from, to) => renameFile(reduceSlashRuns(path + '/' + from), to),
+      temporaryName: temporaryNames(requests),
+      onRenamed: panel.countSuccess,
+    })
+    fileStore.updateFiles(movedRecords(requests, outcomes))
+    return outcomes
+  }
+
+  /** The changed rows to send, once the user has agreed to leave conflicting ones alone. */
+  async function rowsToRename(): Promise<PreviewRow[] | null> {
+    flushPreview?.()
+    const changed = preview.value.filter(isChanged)
+    if (changed.length === 0) {
+      toast.warning('没有可重命名的文件')
+      return null
+    }
+    const notes = rowNotes?.value
+    const conflicting = notes ? changed.filter((row) => isConflict(notes.get(row))) : []
+    if (conflicting.length === 0) return changed
+    if (conflicting.length === changed.length) {
+      const lines = conflicting.map((row) => {
+        const note = notes?.get(row)
+        return `${row.path}/${row.name}（${note?.kind === 'conflict' ? note.reason : ''}）`
+      })
+      toast.warning('以下文件的新名称存在冲突，未重命名任何文件：\n' + lines.join('\n'))
+      return null
+    }
+    const proceed = await confirmWarning(
+      `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 ${changed.length - conflicting.length} 个文件？`,
+      '提示',
+    )
+    if (!proceed) return null
+    const skipped = new Set(conflicting)
+    return changed.filter((row) => !skipped.has(row))
+  }
+
+  function executeBatch(): Promise<void> {
+    return exclusively(async () => {
+      let rows: PreviewRow[] | null
+      try {
+        rows = await rowsToRename()
+      } catch (error) {
+        toast.error(`执行失败: ${errorText(error)}`)
         return
       }
-      startTicker()
-      answers = rows.map((row) =>
-        renameFile(reduceSlashRuns(row.path + '/' + row.name), row.newName).then(
-          () => {
-            countSuccess()
-            return true
-          },
-          () => false,
-        ),
-      )
-    } catch (error) {
-      stopTicker()
-      toast.error(`执行失败: ${errorText(error)}`)
-      progress.processing = false
-      return
-    }
+      if (rows === null) return
 
-    try {
-      const succeeded = await Promise.all(answers)
-      stopTicker()
-      showProcessed()
-      const operation: RenameRecord[] = []
-      const failedLines: string[] = []
-      rows.forEach((row, index) => {
-        if (succeeded[index]) {
-          operation.push({ oldName: row.name, newName: row.newName, path: row.path })
+      panel.begin(rows.length)
+      try {
+        const requests = rows.map((row) => ({
+          path: row.path,
+          oldName: row.name,
+          newName: row.newName,
+        }))
+        const outcomes = await renameOnDisk(requests)
+        const operation = movedRecords(requests, outcomes)
+        if (operation.length > 0) historyStore.addNewOperation(operation)
+        const failures = failureLines(requests, outcomes)
+        if (failures.length === 0) {
+          toast.success('重命名完成')
+          panel.finish('success')
         } else {
-          failedLines.push(row.path + '/' + row.name)
+          toast.warning('以下文件重命名失败：\n' + failures.join('\n'))
+          panel.finish('exception')
         }
-      })
-      if (failedLines.length === 0) {
-        recordOperation(operation)
-        toast.success('重命名完成')
-        progress.status = 'success'
-      } else {
-        toast.warning('以下文件重命名失败：\n' + failedLines.join('\n'))
-        if (operation.length > 0) recordOperation(operation)
-        progress.status = 'exception'
+      } catch (error) {
+        toast.error(`重命名操作失败: ${errorText(error)}`)
+        panel.finish('exception')
       }
-    } catch (error) {
-      stopTicker()
-      toast.error(`重命名操作失败: ${errorText(error)}`)
-      progress.status = 'exception'
-    }
-    hidePanelLater()
+    })
   }
 
-  function recordOperation(operation: RenameOperation): void {
-    historyStore.addNewOperation(operation)
-    fileStore.updateFiles(operation)
-  }
-
-  /** Sends one operation's records (from `oldName` to `newName`); true when all were renamed. */
-  async function sendOperation(operation: RenameOperation): Promise<boolean> {
-    beginRun(operation.length)
-    startTicker()
-    const answers = operation.map((record) =>
-      renameFile(record.path + '/' + record.oldName, record.newName, {
-        newPath: record.path + '/' + record.newName,
-        oldName: record.oldName,
-      }).then(
-        () => {
-          fileStore.renameEntry(record.path, record.oldName, record.newName)
-          countSuccess()
-          return true
-        },
-        () => false,
-      ),
-    )
-    const succeeded = await Promise.all(answers)
-    showProcessed()
-    return succeeded.every(Boolean)
-  }
-
+  /**
+   * Sends an operation's records (each from `oldName` to `newName`) and sorts
+   * them: those that arrived, and those that did not, each written as where
+   * its file is now (`from`) and where it was going (`to`).
+   */
   async function replay(
-    operation: RenameOperation | undefined,
-    onSuccess: () => void,
+    operation: RenameOperation,
     texts: { success: string; failure: string; partial: string },
+    settle: (arrived: number[], stayed: { index: number; now: string }[]) => void,
   ): Promise<void> {
-    if (!operation || running) return
-    running = true
+    panel.begin(operation.length)
     try {
-      if (await sendOperation(operation)) {
-        onSuccess()
-        progress.status = 'success'
+      const outcomes = await renameOnDisk(operation)
+      const arrived: number[] = []
+      const stayed: { index: number; now: string }[] = []
+      operation.forEach((record, index) => {
+        const outcome = outcomes[index] as RenameOutcome
+        if (outcome.kind === 'renamed') arrived.push(index)
+        else stayed.push({ index, now: endName(record, outcome) })
+      })
+      settle(arrived, stayed)
+      if (stayed.length === 0) {
         toast.success(texts.success)
+        panel.finish('success')
       } else {
-        progress.status = 'exception'
-        toast.error(`${texts.failure}: ${errorText(new Error(texts.partial))}`)
+        const lines = stayed.map(({ index }) => {
+          const record = operation[index] as RenameRecord
+          const reason = outcomeReason(operation, record, outcomes[index] as RenameOutcome)
+          return `${record.path}/${record.oldName}（${reason}）`
+        })
+        toast.error(`${texts.failure}: ${errorText(new Error(texts.partial))}\n${lines.join('\n')}`)
+        panel.finish('exception')
       }
     } catch (error) {
-      progress.status = 'exception'
       toast.error(`${texts.failure}: ${errorText(error)}`)
-    } finally {
-      stopTicker()
-      hidePanelLater()
-      running = false
+      panel.finish('exception')
     }
   }
 
   function undoBatch(): Promise<void> {
-    return replay(historyStore.getLastOperation(), historyStore.undo, {
-      success: '撤销成功',
-      failure: '撤销失败',
-      partial: '部分文件撤销失败',
+    return exclusively(async () => {
+      const operation = historyStore.getLastOperation()
+      if (!operation) return
+      // The history keeps records forward: a record that stayed is still to be
+      // undone from wherever its file is now.
+      await replay(
+        operation,
+        { success: '撤销成功', failure: '撤销失败', partial: '部分文件撤销失败' },
+        (arrived, stayed) => {
+          const forward = (index: number, now: string): RenameRecord => {
+            const record = operation[index] as RenameRecord
+            return { path: record.path, oldName: record.newName, newName: now }
+          }
+          historyStore.settleUndo(
+            arrived.map((index) => forward(index, (operation[index] as RenameRecord).oldName)),
+            stayed.map(({ index, now }) => forward(index, now)),
+          )
+        },
+      )
     })
   }
 
   function redoBatch(): Promise<void> {
-    return replay(historyStore.getNextOperation(), historyStore.redo, {
-      success: '重做成功',
-      failure: '重做失败',
-      partial: '部分文件重做失败',
-    })
-  }
-
-  if (getCurrentScope()) {
-    onScopeDispose(() => {
-      stopTicker()
-      clearTimeout(hideTimer)
+    return exclusively(async () => {
+      const operation = historyStore.getNextOperation()
+      if (!operation) return
+      await replay(
+        operation,
+        { success: '重做成功', failure: '重做失败', partial: '部分文件重做失败' },
+        (arrived, stayed) => {
+          historyStore.settleRedo(
+            arrived.map((index) => operation[index] as RenameRecord),
+            stayed.map(({ index, now }) => ({
+              ...(operation[index] as RenameRecord),
+              oldName: now,
+            })),
+          )
+        },
+      )
     })
   }
 
   return {
-    progress,
+    progress: panel.progress,
     executeBatch,
     undoBatch,
     redoBatch,

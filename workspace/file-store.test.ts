@@ -9,26 +9,18 @@ const entry = (name: string, path = '/p') => ({ name, path, size: 0, lastModifie
 const names = () => useFileStore().files.map((f) => `${f.path}/${f.name}`)
 
 describe('FileStore', () => {
-  it('renames the first matching entry per record, in record order', () => {
+  it('finds the entry of every record before renaming any, so swaps and shifts rename each file once', () => {
     const store = useFileStore()
-    store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c')])
+    store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c'), entry('1'), entry('2')])
     store.updateFiles([
-      { oldName: 'a', newName: 'b', path: '/p' }, // now two entries are called /p/b
-      { oldName: 'b', newName: 'x', path: '/p' }, // the first of them, the one renamed just now
+      { oldName: 'a', newName: 'b', path: '/p' }, // a swap of a and b
+      { oldName: 'b', newName: 'a', path: '/p' },
+      { oldName: '1', newName: '2', path: '/p' }, // a shift of 1 and 2
+      { oldName: '2', newName: '3', path: '/p' },
       { oldName: 'zzz', newName: 'y', path: '/p' }, // matches nothing
-      { oldName: 'c', newName: 'a', path: '/p' },
+      { oldName: 'c', newName: 'a', path: '/q' }, // no c in /q
     ])
-    expect(names()).toEqual(['/p/x', '/p/b', '/q/a', '/p/a'])
-  })
-
-  it('renames single entries in place and notices the list being replaced', () => {
-    const store = useFileStore()
-    store.addFiles([entry('a'), entry('a', '/q')])
-    expect(store.renameEntry('/q', 'a', 'b')).toBe(true)
-    expect(store.renameEntry('/q', 'a', 'c')).toBe(false)
-    store.files = [entry('k')]
-    expect(store.renameEntry('/p', 'k', 'm')).toBe(true)
-    expect(names()).toEqual(['/p/m'])
+    expect(names()).toEqual(['/p/b', '/p/a', '/q/a', '/p/c', '/p/2', '/p/3'])
   })
 
   it('hands out frozen records', () => {
@@ -39,6 +31,22 @@ describe('FileStore', () => {
 })
 
 describe('HistoryStore', () => {
+  const rec = (oldName: string, newName: string) => ({ oldName, newName, path: '/p' })
+
+  it('moves what an undo brought back to redo and keeps the rest to undo', () => {
+    const history = useHistoryStore()
+    history.addNewOperation([rec('x', 'X')])
+    history.addNewOperation([rec('a', 'A'), rec('b', 'B'), rec('c', 'C')])
+    // b went back; c was moved to a temporary name on the way and stayed there.
+    history.settleUndo([rec('b', 'B')], [rec('a', 'A'), rec('c', '.tmp')])
+    expect(history.undoStack).toEqual([[rec('x', 'X')], [rec('a', 'A'), rec('c', '.tmp')]])
+    expect(history.redoStack).toEqual([[rec('b', 'B')]])
+    history.settleUndo([rec('a', 'A'), rec('c', '.tmp')], [])
+    expect(history.undoStack).toEqual([[rec('x', 'X')]])
+    history.settleRedo([], [rec('.tmp', 'C')])
+    expect(history.redoStack).toEqual([[rec('b', 'B')], [rec('.tmp', 'C')]])
+  })
+
   const op = (name: string) => [{ oldName: name, newName: name.toUpperCase(), path: '/p' }]
 
   it('undoes and redoes one operation at a time and forgets redo on a new batch', () => {

@@ -6,44 +6,27 @@
 // Writers either replace the array or change it in place and trigger it.
 
 import { defineStore } from 'pinia'
-import { ref, shallowRef, triggerRef } from 'vue'
+import { ref, shallowRef } from 'vue'
 import { entryKey, type FileEntry, type RenameRecord } from './types'
 
 const freezeEntry = (entry: FileEntry): FileEntry => Object.freeze({ ...entry })
 
-/**
- * Finds "the first entry with this path and name" again and again while
- * entries are renamed one after another, without scanning the list each time.
- */
+/** Finds "the first entry with this path and name", each entry at most once. */
 class EntryFinder {
   private readonly positions = new Map<string, number[]>()
 
-  constructor(readonly files: FileEntry[]) {
-    files.forEach((entry, index) => this.add(entryKey(entry), index))
+  constructor(files: readonly FileEntry[]) {
+    files.forEach((entry, index) => {
+      const key = entryKey(entry)
+      const indices = this.positions.get(key)
+      if (indices) indices.push(index)
+      else this.positions.set(key, [index])
+    })
   }
 
-  /** Renames the first entry at `path` called `oldName`; false when none is listed. */
-  rename(path: string, oldName: string, newName: string): boolean {
-    const oldKey = entryKey({ path, name: oldName })
-    const indices = this.positions.get(oldKey)
-    const index = indices?.shift()
-    if (index === undefined) return false
-    if (indices?.length === 0) this.positions.delete(oldKey)
-    const entry = this.files[index] as FileEntry
-    this.files[index] = Object.freeze({ ...entry, name: newName })
-    this.add(entryKey({ path, name: newName }), index)
-    return true
-  }
-
-  private add(key: string, index: number): void {
-    const indices = this.positions.get(key)
-    if (!indices) {
-      this.positions.set(key, [index])
-      return
-    }
-    let at = indices.length
-    while (at > 0 && (indices[at - 1] as number) > index) at--
-    indices.splice(at, 0, index)
+  /** The position of the first entry at `path` called `name` not taken yet. */
+  take(path: string, name: string): number | undefined {
+    return this.positions.get(entryKey({ path, name }))?.shift()
   }
 }
 
@@ -51,10 +34,8 @@ export const useFileStore = defineStore('file', () => {
   const files = shallowRef<FileEntry[]>([])
   /** Counts every change to the list or to one of its entries; the preview watches it. */
   const revision = ref(0)
-  let finder: EntryFinder | undefined
 
   function setFiles(next: FileEntry[]): void {
-    finder = undefined
     files.value = next
     revision.value++
   }
@@ -73,27 +54,23 @@ export const useFileStore = defineStore('file', () => {
     setFiles(files.value.filter((entry) => !remove(entry)))
   }
 
-  /** Gives each record's new name to the first entry that still has its old name. */
+  /**
+   * Gives each record's new name to the first entry with its old name. The
+   * entries are all found before any is renamed, so a batch that swaps two
+   * names renames each file once.
+   */
   function updateFiles(records: readonly RenameRecord[]): void {
+    if (records.length === 0) return
     const next = files.value.slice()
-    const batchFinder = new EntryFinder(next)
-    for (const record of records) batchFinder.rename(record.path, record.oldName, record.newName)
+    const finder = new EntryFinder(next)
+    const found = records.map((record) => finder.take(record.path, record.oldName))
+    records.forEach((record, i) => {
+      const index = found[i]
+      if (index !== undefined)
+        next[index] = freezeEntry({ ...(next[index] as FileEntry), name: record.newName })
+    })
     setFiles(next)
   }
 
-  /**
-   * Renames one entry in place (undo and redo do this as each answer comes
-   * in). Returns false when no entry at `path` is called `oldName`.
-   */
-  function renameEntry(path: string, oldName: string, newName: string): boolean {
-    if (finder?.files !== files.value) finder = new EntryFinder(files.value)
-    const renamed = finder.rename(path, oldName, newName)
-    if (renamed) {
-      triggerRef(files)
-      revision.value++
-    }
-    return renamed
-  }
-
-  return { files, revision, addFiles, clearFiles, removeFiles, updateFiles, renameEntry }
+  return { files, revision, addFiles, clearFiles, removeFiles, updateFiles }
 })

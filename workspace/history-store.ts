@@ -5,6 +5,12 @@ import { defineStore } from 'pinia'
 import { computed, shallowRef } from 'vue'
 import type { RenameOperation } from './types'
 
+const frozen = (operation: RenameOperation): RenameOperation =>
+  Object.freeze(operation.map((record) => Object.freeze({ ...record })))
+
+const nonEmpty = (operation: RenameOperation): RenameOperation[] =>
+  operation.length > 0 ? [frozen(operation)] : []
+
 export const useHistoryStore = defineStore('historyStore', () => {
   const undoStack = shallowRef<readonly RenameOperation[]>([])
   const redoStack = shallowRef<readonly RenameOperation[]>([])
@@ -14,10 +20,7 @@ export const useHistoryStore = defineStore('historyStore', () => {
 
   function addNewOperation(operation: RenameOperation): void {
     redoStack.value = []
-    undoStack.value = [
-      ...undoStack.value,
-      Object.freeze(operation.map((r) => Object.freeze({ ...r }))),
-    ]
+    undoStack.value = [...undoStack.value, frozen(operation)]
   }
 
   /** The top of the undo stack with every record turned round, or undefined. */
@@ -49,6 +52,24 @@ export const useHistoryStore = defineStore('historyStore', () => {
     undoStack.value = [...undoStack.value, operation]
   }
 
+  /**
+   * An undo that went only part of the way: the `undone` records move onto
+   * the redo stack, and the top of the undo stack keeps only the records still
+   * to undo (`remaining`, each from where its file is now).
+   */
+  function settleUndo(undone: RenameOperation, remaining: RenameOperation): void {
+    if (undoStack.value.length === 0) return
+    undoStack.value = [...undoStack.value.slice(0, -1), ...nonEmpty(remaining)]
+    redoStack.value = [...redoStack.value, ...nonEmpty(undone)]
+  }
+
+  /** The same for a redo: `redone` records move onto the undo stack. */
+  function settleRedo(redone: RenameOperation, remaining: RenameOperation): void {
+    if (redoStack.value.length === 0) return
+    redoStack.value = [...redoStack.value.slice(0, -1), ...nonEmpty(remaining)]
+    undoStack.value = [...undoStack.value, ...nonEmpty(redone)]
+  }
+
   function clear(): void {
     undoStack.value = []
     redoStack.value = []
@@ -64,6 +85,8 @@ export const useHistoryStore = defineStore('historyStore', () => {
     getNextOperation,
     undo,
     redo,
+    settleUndo,
+    settleRedo,
     clear,
   }
 })

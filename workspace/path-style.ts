@@ -25,3 +25,14 @@ export function splitFullPath(
   const name = pieces.pop() ?? ''
   return { path: pieces.join('/'), name }
 }
+
+/**
+ * The path sent to the host: runs of "/" become one "/", except that a leading
+ * "//" (a network share such as //server/share) stays as it is.
+ */
+export function reduceSlashRuns(fullPath: string): string {
+  if (!fullPath.includes('//')) return fullPath
+  const share = /^\/{2,}/.exec(fullPath)
+  const rest = share ? fullPath.slice(share[0].length) : fullPath
+  return (share ? '//' : '') + rest.replace(/\/{2,}/g, '/')
+}

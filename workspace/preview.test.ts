@@ -66,7 +66,7 @@ describe('usePreview', () => {
     store.addFiles([entry('a'), entry('b')])
     await settle()
     expect(preview.value.map((row) => row.name)).toEqual(['a', 'b'])
-    store.renameEntry('/p', 'b', 'c')
+    store.updateFiles([{ path: '/p', oldName: 'b', newName: 'c' }])
     await settle()
     expect(preview.value.map((row) => row.name)).toEqual(['a', 'c'])
     store.clearFiles()
@@ -101,7 +101,7 @@ describe('usePreview', () => {
     await settle()
     FakeRenameEngine.built = 0
     store.addFiles([entry('a')])
-    store.renameEntry('/p', 'a', 'b')
+    store.updateFiles([{ path: '/p', oldName: 'a', newName: 'b' }])
     await settle()
     expect(FakeRenameEngine.built).toBe(1)
     ruleSet.insert.enabled = true

@@ -14,6 +14,8 @@ import {
 import { prepareRenameEngine, RenameEngine, type RuleSet } from '@engine/index'
 import { useFileStore } from './file-store'
 import { passesFilters } from './filters'
+import { findRowNotes, type RowNotes } from './conflicts'
+import { hostPathStyle } from './path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from './types'
 
 interface NameEngine {
@@ -45,7 +47,7 @@ export function computePreviewRows(
   return rows
 }
 
-export const isChanged = (row: PreviewRow): boolean => row.newName !== row.name
+export { isChanged } from './types'
 
 /**
  * Runs `callback` once before the next frame is drawn, however often it is
@@ -97,6 +99,8 @@ export interface PreviewOptions {
 export function usePreview({ ruleSet, filters }: PreviewOptions) {
   const fileStore = useFileStore()
   const preview = shallowRef<readonly PreviewRow[]>([])
+  /** What the table marks beside a new name: conflicts, and moves into sub-folders. */
+  const rowNotes = shallowRef<RowNotes>(new Map())
   let engineReady = false
   let disposed = false
 
@@ -109,11 +113,14 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     const files = fileStore.files
     if (files.length === 0) {
       preview.value = []
+      rowNotes.value = new Map()
       return true
     }
     try {
       const engine = new RenameEngine(toRaw(ruleSet))
-      preview.value = computePreviewRows(files, toRaw(filters.value), engine)
+      const rows = computePreviewRows(files, toRaw(filters.value), engine)
+      rowNotes.value = findRowNotes(rows, files, hostPathStyle())
+      preview.value = rows
       return true
     } catch (error) {
       console.error('预览计算失败:', error)
@@ -152,5 +159,5 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     })
   }
 
-  return { preview, recomputePreview, flushPreview }
+  return { preview, rowNotes, recomputePreview, flushPreview }
 }

@@ -14,6 +14,9 @@ export interface PreviewRow extends FileEntry {
   readonly newName: string
 }
 
+/** A row is changed (affected) when its new name differs from its name. */
+export const isChanged = (row: PreviewRow): boolean => row.newName !== row.name
+
 export type FilterType = 'include' | 'exclude'
 export type FilterField = 'name' | 'extension' | 'size' | 'lastModified'
 export type FilterConditionKind =

@@ -32,6 +32,17 @@ function configureSequence(rules: RuleSet) {
 function configureRegex(rules: RuleSet) {
   Object.assign(rules.regex, { enabled: true, pattern: '(\\d+)', replacement: '<$1>' })
 }
+function configureRegexIgnoringCase(rules: RuleSet) {
+  Object.assign(rules.regex, {
+    enabled: true,
+    pattern: 'img_(\\d+)',
+    replacement: 'photo_$1',
+    ignoreCase: true,
+  })
+}
+function configureLazyRegex(rules: RuleSet) {
+  Object.assign(rules.regex, { enabled: true, pattern: '^(.*?)(\\d+)', replacement: '$2_$1' })
+}
 function configureNewName(rules: RuleSet) {
   Object.assign(rules.newName, {
     enabled: true,
@@ -50,6 +61,8 @@ const SCENARIOS: Scenario[] = [
   { label: 'insert', configure: configureInsert, target: ruleTarget },
   { label: 'sequence (padding)', configure: configureSequence, target: ruleTarget },
   { label: 'regex', configure: configureRegex, target: ruleTarget },
+  { label: 'regex, ignoring case', configure: configureRegexIgnoringCase, target: ruleTarget },
+  { label: 'regex, lazy', configure: configureLazyRegex, target: ruleTarget },
   { label: 'newName (template)', configure: configureNewName, target: ruleTarget },
   { label: 'customJS (script)', configure: configureCustomJS, target: scriptTarget },
   {

@@ -89,6 +89,11 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     return error;
 }
 
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int queryError(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? 0 : errno;

@@ -13,6 +13,11 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     return static_cast<int>(::GetLastError());
 }
 
+bool isLink(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 int queryError(const std::string& path) {
     const auto metadata = getFileMetadata(path);
     return metadata.ok() ? 0 : static_cast<int>(ERROR_FILE_NOT_FOUND);

@@ -36,3 +36,27 @@ std::string join(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace quorrel::fs::path_rules
+
+namespace quorrel::fs::path_rules {
+
+bool leavesFolder(const std::string& name) {
+    if (!name.empty() && isSeparator(name.front())) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('/', start);
+        if (name.compare(start, end - start, "..") == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> foldersOnTheWay(const std::string& name) {
+    std::vector<std::string> folders;
+    for (std::size_t end = name.find('/'); end != std::string::npos;
+         end = name.find('/', end + 1)) {
+        if (end > 0) folders.push_back(name.substr(0, end));
+    }
+    return folders;
+}
+
+}  // namespace quorrel::fs::path_rules

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 
 #include "path_rules.h"
@@ -60,6 +61,43 @@ std::string join(const std::string& folder, const std::string& name) {
     if (isSeparator(folder.back()) || (folder.size() == 2 && folder[1] == ':'))
         return folder + name;
     return folder + '\\' + name;
+}
+
+}  // namespace quorrel::fs::path_rules
+
+namespace quorrel::fs::path_rules {
+namespace {
+
+// Windows drops trailing dots and spaces from a component, so ".. " climbs as
+// ".." does; a component of only dots and spaces with two dots or more is
+// taken as climbing.
+bool climbs(const std::string& component) {
+    if (component.find_first_not_of(". ") != std::string::npos) return false;
+    return std::count(component.begin(), component.end(), '.') >= 2;
+}
+
+}  // namespace
+
+bool leavesFolder(const std::string& name) {
+    if (prefixLength(name) > 0) return true;
+    if (!name.empty() && isSeparator(name.front())) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find_first_of("\\/", start);
+        if (climbs(name.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+            return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> foldersOnTheWay(const std::string& name) {
+    std::vector<std::string> folders;
+    for (std::size_t end = name.find_first_of("\\/"); end != std::string::npos;
+         end = name.find_first_of("\\/", end + 1)) {
+        if (end > 0) folders.push_back(name.substr(0, end));
+    }
+    return folders;
 }
 
 }  // namespace quorrel::fs::path_rules

@@ -1,9 +1,33 @@
+#include <optional>
+
 #include "file_commands.h"
 #include "no_replace_rename.h"
 #include "os_error.h"
 #include "path_rules.h"
 
 namespace quorrel::fs {
+namespace {
+
+// A new name is a name inside the file's own folder. It may address an
+// existing sub-folder, but nothing that leads out of the folder: not an
+// absolute path, not "..", and not a link to a folder elsewhere. A NUL would
+// cut the name short where the system reads it.
+std::optional<std::string> refusalOf(const std::string& folder, const std::string& newName) {
+    if (newName.find('\0') != std::string::npos) return "新名称不能包含空字符";
+    if (path_rules::leavesFolder(newName)) return "新名称不能离开文件所在的文件夹";
+    for (const std::string& onTheWay : path_rules::foldersOnTheWay(newName)) {
+        if (isLink(path_rules::join(folder, onTheWay)))
+            return "新名称不能经由链接离开文件所在的文件夹";
+    }
+    return std::nullopt;
+}
+
+Done renameFailure(const std::string& oldPath, const std::string& target,
+                   const std::string& error) {
+    return Done::failure("重命名失败: " + oldPath + " -> " + target + ", 错误: " + error);
+}
+
+}  // namespace
 
 Done renameFile(const std::string& oldPath, const std::string& newName) {
     if (queryError(oldPath) != 0) return Done::failure("源文件不存在: " + oldPath);
@@ -12,9 +36,11 @@ Done renameFile(const std::string& oldPath, const std::string& newName) {
     if (!folder) return Done::failure("无法获取父目录: " + oldPath);
 
     const std::string target = path_rules::join(*folder, newName);
+    if (const auto refusal = refusalOf(*folder, newName)) {
+        return renameFailure(oldPath, target, *refusal);
+    }
     if (const int error = renameWithoutReplacing(oldPath, target); error != 0) {
-        return Done::failure("重命名失败: " + oldPath + " -> " + target +
-                             ", 错误: " + osErrorText(error));
+        return renameFailure(oldPath, target, osErrorText(error));
     }
     return done();
 }

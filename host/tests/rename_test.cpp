@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "../fs/file_commands.h"
 #include "test_support.h"
 
@@ -98,6 +102,87 @@ TEST(RenameFile, RefusesWhatCannotBeRenamed) {
         EXPECT_EQ(result.error(), c.error) << c.name;
     }
     EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
+// Every refused name leaves the disk exactly as it was: the file, its folder,
+// the sub-folder, and the folders around it.
+TEST(RenameFile, RefusesANameThatLeavesTheFolder) {
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string folder = dir.makeFolder("in");
+    const std::string a = dir.writeFile("in/a.txt", "A");
+    dir.makeFolder("in/sub");
+    dir.makeFolder("elsewhere");
+    const std::string below = folder + kSeparator;
+    const std::string leaves = "新名称不能离开文件所在的文件夹";
+    struct Case {
+        const char* name;
+        std::string newName;
+        std::string target;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"parent", "../x", below + "../x", leaves},
+        {"parent further down", "sub/../../x", below + "sub/../../x", leaves},
+        {"parent alone", "..", below + "..", leaves},
+        {"NUL", "x\0/../../y"s, below + "x\0/../../y"s, "新名称不能包含空字符"},
+#ifdef _WIN32
+        {"drive", "C:\\x", "C:\\x", leaves},
+        {"drive-relative", "C:x", "C:x", leaves},
+        {"share", "\\\\share\\x", "\\\\share\\x", leaves},
+        {"parent with backslashes", "..\\x", below + "..\\x", leaves},
+        {"parent with trailing dots and spaces", ".. .\\x", below + ".. .\\x", leaves},
+        {"root of the drive", "\\x", folder.substr(0, 2) + "\\x", leaves},
+#else
+        {"absolute path", dir / "elsewhere/x", dir / "elsewhere/x", leaves},
+        {"root", "/x", "/x", leaves},
+#endif
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "in/link").c_str()), 0);
+    cases.push_back({"link to a folder elsewhere", "link/x", below + "link/x",
+                     "新名称不能经由链接离开文件所在的文件夹"});
+#endif
+    for (const auto& c : cases) {
+        const auto result = renameFile(a, c.newName);
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error(), "重命名失败: " + a + " -> " + c.target + ", 错误: " + c.reason)
+            << c.name;
+    }
+    EXPECT_EQ(testing::readFile(a), "A");
+    EXPECT_EQ(testing::listNames(dir.path()), (std::vector<std::string>{"elsewhere", "in"}));
+    EXPECT_TRUE(testing::listNames(dir / "in/sub").empty());
+    EXPECT_TRUE(testing::listNames(dir / "elsewhere").empty());
+}
+
+TEST(RenameFile, KeepsNamesThatStayInTheFolder) {
+    TempDir dir;
+    dir.makeFolder("sub");
+    const struct {
+        const char* name;
+        std::string newName;
+        std::string lands;
+    } cases[] = {
+        {"dots inside a name", "a..b.txt", "a..b.txt"},
+        {"leading dots", "..hidden", "..hidden"},
+        {"current folder", "./c.txt", "c.txt"},
+        {"sub-folder", "sub/d.txt", "sub/d.txt"},
+#ifndef _WIN32
+        {"backslash is a character", "e\\..\\f.txt", "e\\..\\f.txt"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.writeFile("source.txt", c.name);
+        const auto result = renameFile(file, c.newName);
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+        EXPECT_EQ(testing::readFile(dir / c.lands), c.name);
+    }
 }
 
 TEST(UndoRename, MovesTheFileBack) {

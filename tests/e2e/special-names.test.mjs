@@ -1,5 +1,5 @@
 // Renaming files whose names are hard to get right: spaces, Chinese, emoji,
-// leading dots, no extension; and two files given the same new name.
+// leading dots, no extension.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
@@ -75,42 +75,5 @@ describe('names with spaces, Chinese, emoji, leading dots and no extension', () 
     await clickButton(page, '撤销')
     await waitForToast(page, '撤销成功')
     assert.deepEqual(listed(folder), names)
-  })
-})
-
-describe('two files given the same new name', () => {
-  let app
-  let folder
-
-  before(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'quorrel-clash-'))
-    for (const name of ['a1.txt', 'a2.txt', 'b.txt']) writeFileSync(join(folder, name), name)
-    app = await openWithFolder(folder, 3)
-  })
-
-  after(async () => {
-    await app?.close()
-    if (folder) rmSync(folder, { recursive: true, force: true })
-  })
-
-  test('keep both files: the second rename is refused and reported', async () => {
-    const { page } = app
-    // Removing the character after position 1 turns a1.txt and a2.txt into a.txt.
-    await clickText(page, '启用规则')
-    await clickText(page, '指定字符串')
-    await clickText(page, '第M位置后的N个字符')
-    await sleep(300)
-    await clickButton(page, '执行')
-    await sleep(1500)
-
-    const files = listed(folder)
-    assert.equal(files.length, 3, `every file is still there: ${files.join(', ')}`)
-    const contents = files.map((name) => readFileSync(join(folder, name), 'utf8')).sort()
-    assert.deepEqual(contents, ['a1.txt', 'a2.txt', 'b.txt'])
-    const warning = await page.$$eval('.el-message', (all) => all.map((m) => m.textContent))
-    assert.ok(
-      warning.some((text) => text.startsWith('以下文件重命名失败')),
-      warning.join(' | '),
-    )
   })
 })

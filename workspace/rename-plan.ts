@@ -1,0 +1,217 @@
+// The order in which a batch of renames reaches the disk. A rename whose new
+// name is the current name of another file of the batch waits until that file
+// has moved away; a cycle (a swap is a cycle of two) is broken by parking one
+// file under a temporary name. Renames that wait for nothing all go at once.
+//
+// Pure code: the runner is given the function that renames one file, so the
+// plan is tested without the host.
+
+import { Locations } from './locations'
+import type { PathStyle } from './path-style'
+import type { RenameRecord } from './types'
+
+/** One rename of the batch: the file `oldName` in the folder `path` is to be called `newName`. */
+export type RenameRequest = RenameRecord
+
+export type PlanStep =
+  /** The request's own rename, from its name to its new name. */
+  | { readonly kind: 'rename'; readonly request: number; readonly after: number | null }
+  /** The first file of a cycle moves to a temporary name, which frees its name. */
+  | { readonly kind: 'park'; readonly request: number; readonly after: null }
+  /** It moves on from the temporary name to its new name once that is free. */
+  | { readonly kind: 'unpark'; readonly request: number; readonly after: number | null }
+
+/** Steps that each wait for at most one other step (`after`, an index into the list). */
+export type RenamePlan = readonly PlanStep[]
+
+/**
+ * Plans the requests. Request i waits for request j when i's new name is j's
+ * current name; each such wait becomes an `after` between their steps.
+ */
+export function planRenames(requests: readonly RenameRequest[], style: PathStyle): RenamePlan {
+  const bySource = new Locations<number>(style)
+  requests.forEach((request, i) => {
+    if (!bySource.has(request.path, request.oldName)) bySource.set(request.path, request.oldName, i)
+  })
+  // waitsFor[i]: the request that must move away before request i can take its name.
+  const waitsFor = requests.map((request, i) => {
+    const holder = bySource.get(request.path, request.newName)
+    return holder === undefined || holder === i ? null : holder
+  })
+
+  const parked = [...findCycleStarts(waitsFor)]
+  const isParked = new Set(parked)
+  // Parking steps come first, then one step per request at `parked.length + request`.
+  const ownStep = (request: number) => parked.length + request
+  // frees[j]: the step after which request j's current name is free.
+  const frees = requests.map((_, request) => ownStep(request))
+  parked.forEach((request, step) => (frees[request] = step))
+
+  const steps: PlanStep[] = parked.map((request) => ({ kind: 'park', request, after: null }))
+  requests.forEach((_, request) => {
+    const holder = waitsFor[request] ?? null
+    const after = holder === null ? null : (frees[holder] as number)
+    steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
+  })
+  return steps
+}
+
+/** One request of each cycle in the waits, the one to park. */
+function findCycleStarts(waitsFor: readonly (number | null)[]): Set<number> {
+  const starts = new Set<number>()
+  // 0: not seen, 1: on the walk in progress, 2: done.
+  const state = new Uint8Array(waitsFor.length)
+  for (let first = 0; first < waitsFor.length; first++) {
+    if (state[first] !== 0) continue
+    const walk: number[] = []
+    let at: number | null = first
+    while (at !== null && state[at] === 0) {
+      state[at] = 1
+      walk.push(at)
+      at = waitsFor[at] ?? null
+    }
+    if (at !== null && state[at] === 1) starts.add(at)
+    for (const visited of walk) state[visited] = 2
+  }
+  return starts
+}
+
+/** How one request ended. */
+export type RenameOutcome =
+  | { readonly kind: 'renamed' }
+  /** The new name belongs to an entry that is not part of the batch. */
+  | { readonly kind: 'targetTaken'; readonly error: string }
+  /** The file is no longer where the list says. */
+  | { readonly kind: 'sourceMissing'; readonly error: string }
+  /** Any other refusal, with the host's text. */
+  | { readonly kind: 'refused'; readonly error: string }
+  /** Never sent: the file holding its new name could not move away. */
+  | { readonly kind: 'blocked'; readonly waitedFor: number }
+  /** Left under a temporary name: it could go neither on to its new name nor back. */
+  | { readonly kind: 'parked'; readonly temporaryName: string; readonly error: string }
+
+/** The name the file has after the run. */
+export function endName(request: RenameRequest, outcome: RenameOutcome): string {
+  if (outcome.kind === 'renamed') return request.newName
+  if (outcome.kind === 'parked') return outcome.temporaryName
+  return request.oldName
+}
+
+/** The host's refusal of one rename, sorted by what it means to the user. */
+export function classifyRefusal(error: string): RenameOutcome {
+  if (error.startsWith('源文件不存在')) return { kind: 'sourceMissing', error }
+  // EEXIST on Linux and macOS, ERROR_FILE_EXISTS and ERROR_ALREADY_EXISTS on Windows.
+  if (/\(os error (17|80|183)\)$/.test(error)) return { kind: 'targetTaken', error }
+  return { kind: 'refused', error }
+}
+
+export interface RunOptions {
+  /** Renames the file `from` in `path` to `to`; rejects with the host's error text. */
+  rename: (path: string, from: string, to: string) => Promise<unknown>
+  /** A fresh temporary name for the request, different on every attempt. */
+  temporaryName: (request: number, attempt: number) => string
+  /** Called as each request is renamed. */
+  onRenamed?: (request: number) => void
+}
+
+const PARK_ATTEMPTS = 5
+
+/** Runs the plan: every step whose wait is over goes at once. Never rejects. */
+export function runRenamePlan(
+  requests: readonly RenameRequest[],
+  plan: RenamePlan,
+  { rename, temporaryName, onRenamed }: RunOptions,
+): Promise<RenameOutcome[]> {
+  const outcomes: (RenameOutcome | undefined)[] = new Array(requests.length)
+  const waiting = new Map<number, number[]>()
+  plan.forEach((step, index) => {
+    if (step.after === null) return
+    const list = waiting.get(step.after)
+    if (list) list.push(index)
+    else waiting.set(step.after, [index])
+  })
+  const parkedAs: string[] = []
+  let unsettled = requests.length
+
+  return new Promise((resolve) => {
+    if (unsettled === 0) resolve([])
+
+    const settle = (request: number, outcome: RenameOutcome) => {
+      outcomes[request] = outcome
+      if (outcome.kind === 'renamed') onRenamed?.(request)
+      if (--unsettled === 0) resolve(outcomes as RenameOutcome[])
+    }
+
+    const send = (request: number, from: string, to: string) => {
+      const { path } = requests[request] as RenameRequest
+      return rename(path, from, to).then(
+        () => null,
+        (error: unknown) => classifyRefusal(String(error)),
+      )
+    }
+
+    const release = (step: number) => waiting.get(step)?.forEach(start)
+
+    // A step that will not run: its request never moves, so what waits for it waits in vain.
+    const abandon = (step: number, waitedFor: number) => {
+      const { kind, request } = plan[step] as PlanStep
+      // An unpark whose park failed has nothing to bring back: the request has its outcome.
+      if (kind === 'unpark' && parkedAs[request] !== undefined) {
+        void returnFromPark(request, { kind: 'blocked', waitedFor })
+      } else if (outcomes[request] === undefined) {
+        settle(request, { kind: 'blocked', waitedFor })
+      }
+      waiting.get(step)?.forEach((next) => abandon(next, request))
+    }
+
+    const fail = (step: number, outcome: RenameOutcome) => {
+      const { request } = plan[step] as PlanStep
+      settle(request, outcome)
+      waiting.get(step)?.forEach((next) => abandon(next, request))
+    }
+
+    // A parked file that cannot go on goes back to its own name, if that is still free.
+    const returnFromPark = async (request: number, reason: RenameOutcome) => {
+      const temporary = parkedAs[request] as string
+      const back = await send(request, temporary, (requests[request] as RenameRequest).oldName)
+      if (back === null) settle(request, reason)
+      else settle(request, { kind: 'parked', temporaryName: temporary, error: errorOf(back) })
+    }
+
+    async function park(step: number, request: number, attempt: number): Promise<void> {
+      const temporary = temporaryName(request, attempt)
+      const refusal = await send(request, (requests[request] as RenameRequest).oldName, temporary)
+      if (refusal === null) {
+        parkedAs[request] = temporary
+        release(step)
+      } else if (refusal.kind === 'targetTaken' && attempt + 1 < PARK_ATTEMPTS) {
+        await park(step, request, attempt + 1)
+      } else {
+        fail(step, refusal)
+      }
+    }
+
+    async function start(step: number): Promise<void> {
+      const { kind, request } = plan[step] as PlanStep
+      const { oldName, newName } = requests[request] as RenameRequest
+      if (kind === 'park') return park(step, request, 0)
+      const from = kind === 'unpark' ? (parkedAs[request] as string) : oldName
+      const refusal = await send(request, from, newName)
+      if (refusal === null) {
+        settle(request, { kind: 'renamed' })
+        release(step)
+      } else if (kind === 'unpark') {
+        await returnFromPark(request, refusal)
+        waiting.get(step)?.forEach((next) => abandon(next, request))
+      } else {
+        fail(step, refusal)
+      }
+    }
+
+    plan.forEach((step, index) => {
+      if (step.after === null) void start(index)
+    })
+  })
+}
+
+const errorOf = (outcome: RenameOutcome): string => ('error' in outcome ? outcome.error : '')
