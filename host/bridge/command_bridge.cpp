@@ -1,6 +1,6 @@
 #include "command_bridge.h"
 
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
@@ -177,9 +177,17 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
 }
 
 void Dispatcher::startGroup(std::vector<PooledCall> group) {
-    // The answers come back through this object: once it is gone (its window
-    // closed), the continuation is cancelled instead of reaching freed memory.
-    QtConcurrent::run([group = std::move(group), stopped = stopped_] {
+    // The watcher, a child of this object, is where the answers come back: it
+    // hears of the finished group through the event loop, and a watcher that
+    // is gone (its window closed) has unhooked itself from the future first,
+    // so a worker that ends later reaches nothing that was freed.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const QByteArray lines = watcher->result();
+        watcher->deleteLater();
+        if (!lines.isEmpty()) emit answered(lines);
+    });
+    watcher->setFuture(QtConcurrent::run([group = std::move(group), stopped = stopped_] {
         QByteArray lines;
         for (const PooledCall& call : group) {
             if (stopped->load()) break;
@@ -187,9 +195,7 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
             appendAnswer(lines, call.id, reply.ok, reply.json);
         }
         return lines;
-    }).then(this, [this](const QByteArray& lines) {
-        if (!lines.isEmpty()) emit answered(lines);
-    });
+    }));
 }
 
 }  // namespace quorrel::bridge

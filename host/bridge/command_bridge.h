@@ -57,8 +57,8 @@ class Dispatcher : public QObject {
 
 public:
     explicit Dispatcher(QObject* parent = nullptr);
-    // Groups not yet started are skipped; groups under way stop after their
-    // current call, and their answers are dropped with this object.
+    // Groups not yet started are skipped, groups under way stop after their
+    // current call, and no answer is given any more.
     ~Dispatcher() override;
 
     void dispatch(const QJsonArray& calls);

@@ -26,13 +26,16 @@ export async function clickText(page, text) {
   await element.click()
 }
 
-export async function waitForToast(page, text) {
-  await waitFor(`the message "${text}"`, () =>
-    page.$$eval(
-      '.el-message',
-      (messages, text) => messages.some((m) => m.textContent.trim() === text),
-      text,
-    ),
+export async function waitForToast(page, text, timeoutMs = undefined) {
+  await waitFor(
+    `the message "${text}"`,
+    () =>
+      page.$$eval(
+        '.el-message',
+        (messages, text) => messages.some((m) => m.textContent.trim() === text),
+        text,
+      ),
+    timeoutMs,
   )
 }
 

@@ -194,6 +194,19 @@ const eachFile = `find . -maxdepth 1 -type f -printf '%f\\0' | xargs -0`
 const listWithFind = (folder) => `find '${folder}' -printf '%h/%f\\t%s\\t%T@\\n' > /dev/null`
 const countPrefixed = (folder) => readdirSync(folder).filter((n) => n.startsWith(PREFIX)).length
 
+/** Medians of three rounds of mmv renaming every file of the folder and back. */
+function mmvFigures(folder, count) {
+  const execute = []
+  const undo = []
+  for (let round = 0; round < 3; round++) {
+    execute.push(timeCommand(`mmv '*' '${PREFIX}#1'`, folder))
+    if (countPrefixed(folder) !== count) throw new Error('mmv did not rename the twin folder')
+    undo.push(timeCommand(`mmv '${PREFIX}*' '#1'`, folder))
+    if (countPrefixed(folder) !== 0) throw new Error('mmv did not rename the twin folder back')
+  }
+  return { execute: median(execute), undo: median(undo) }
+}
+
 async function measure(count) {
   const folder = makeFolder(count)
   const twin = makeFolder(count)
@@ -211,25 +224,25 @@ async function measure(count) {
       `成功导入 ${count} 个文件`,
       `import-${count}`,
     )
-    r.findMs = timeCommand(listWithFind(folder), folder)
+    await sleep(1500)
+    r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
     await sleep(1500)
     r.listedMemory = memoryMiB(app.process.pid)
 
     await enableInsertRule(page)
     r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
-    r.renameDryRunMs = timeCommand(`${eachFile} rename -n 's/^/${PREFIX}/' > /dev/null`, folder)
+    const dryRun = `${eachFile} rename -n 's/^/${PREFIX}/' > /dev/null`
+    r.renameDryRunMs = median([1, 2, 3].map(() => timeCommand(dryRun, folder)))
     await sleep(1000)
 
     r.executeMs = await clickToToast(page, '执行', '重命名完成', `execute-${count}`)
     r.renamedOnDisk = countPrefixed(folder)
-    r.mmvExecuteMs = timeCommand(`mmv '*' '${PREFIX}#1'`, twin)
-    if (countPrefixed(twin) !== count) throw new Error('mmv did not rename the twin folder')
     await waitFor('the progress panel to go', async () => !(await page.$('.progress-section')))
 
     r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
     r.leftRenamed = countPrefixed(folder)
-    r.mmvUndoMs = timeCommand(`mmv '${PREFIX}*' '#1'`, twin)
-    if (countPrefixed(twin) !== 0) throw new Error('mmv did not rename the twin folder back')
+    await sleep(1500)
+    ;({ execute: r.mmvExecuteMs, undo: r.mmvUndoMs } = mmvFigures(twin, count))
   } finally {
     await app.close()
     rmSync(folder, { recursive: true, force: true })
