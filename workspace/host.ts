@@ -286,6 +286,10 @@ async function connectChannel(): Promise<BridgeTransport> {
 
 const bridge = createCommandBridge(connectChannel)
 
+// The channel's first exchange with the host costs a few hundred milliseconds
+// on a busy machine: have it while the page starts, not at the user's first click.
+if (typeof window !== 'undefined' && window.qt) void connectToHost()
+
 /** Calls a host command; rejects with the host's error text. */
 export const invoke = bridge.invoke
 
