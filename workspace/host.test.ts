@@ -101,7 +101,8 @@ describe('the command bridge on the page', () => {
       { ok: false, value: 'No such file or directory (os error 2)' },
       { ok: false, value: 'command nope not found' },
     ])
-    expect(host.acknowledgements).toEqual([0, 1])
+    // The last read acknowledges the second group, so the host can let it go.
+    expect(host.acknowledgements).toEqual([0, 1, 2])
   })
 
   it.each([
@@ -131,7 +132,7 @@ describe('the command bridge on the page', () => {
     host.failRead(2)
     host.answer(1, [`${id} 1 null`])
     expect(await first).toEqual({ ok: true, value: null })
-    expect(host.acknowledgements).toEqual([0, 0, 0])
+    expect(host.acknowledgements).toEqual([0, 0, 0, 1])
 
     const second = outcome(invoke('rename_file', { oldPath: '/a/2', newName: '3' }))
     await nextTurn()

@@ -215,7 +215,12 @@ export function createCommandBridge(
           continue
         }
         failures = 0
+        const before = acknowledged
         acknowledged = settleAnswers(text)
+        // The host keeps what it sent until a read acknowledges it: one more
+        // read, so that a large answer (a folder listing) is not held there
+        // until the next command.
+        if (acknowledged !== before) readAgain = true
       } while (readAgain)
     } finally {
       reading = false
