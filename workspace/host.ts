@@ -108,8 +108,8 @@ function createAfterTurn(): (flush: () => void) => void {
 }
 
 /**
- * Ids differ from one load of the page to the next, so an answer left over
- * from before a reload can never settle a call of the new page.
+ * Each load of the page numbers its calls from a random start, so that an
+ * answer left over from before a reload is not taken for a call of the new one.
  */
 const firstCallId = () => (Math.floor(Math.random() * 2 ** 30) + 1) * 2 ** 22
 
