@@ -10,9 +10,7 @@ namespace quorrel::bridge {
 // that got lost on the way is repeated in full by the next one.
 class AnswerQueue {
 public:
-    // True when the page should be told that there is something to read: the
-    // first group since its last read.
-    bool add(QByteArray lines);
+    void add(QByteArray lines);
 
     // Drops the groups numbered up to `acknowledged` and answers the rest:
     // a first line with the number of the last group, then their lines.
@@ -25,7 +23,6 @@ private:
     };
     std::deque<Group> groups_;
     qint64 lastNumber_ = 0;
-    bool told_ = false;
 };
 
 }  // namespace quorrel::bridge

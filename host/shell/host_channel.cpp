@@ -37,7 +37,10 @@ HostChannel::HostChannel(QString windowLabel, DialogService& dialogs, QObject* p
       dialogs_(dialogs),
       dispatcher_(new bridge::Dispatcher(this)) {
     connect(dispatcher_, &bridge::Dispatcher::answered, this, [this](const QByteArray& lines) {
-        if (answers_.add(lines)) emit answersReady();
+        answers_.add(lines);
+        // Every group, not only the first since a read: a page loaded again
+        // must hear of answers too, and the page reads once for many signals.
+        emit answersReady();
     });
 }
 

@@ -254,10 +254,10 @@ TEST_F(CommandBridgeTest, AWindowClosedDuringABatchLosesNoFileAndGetsNoAnswer) {
 
 TEST(AnswerQueue, ReadsWhatThePageHasNotAcknowledged) {
     bridge::AnswerQueue queue;
-    EXPECT_TRUE(queue.add("1 1 null\n"));
-    EXPECT_FALSE(queue.add("2 0 \"no\"\n")) << "told once until the page reads";
+    queue.add("1 1 null\n");
+    queue.add("2 0 \"no\"\n");
     EXPECT_EQ(queue.read(0), "2\n1 1 null\n2 0 \"no\"\n");
-    EXPECT_TRUE(queue.add("3 1 7\n"));
+    queue.add("3 1 7\n");
     // A read that never arrived: the page still acknowledges 0, and gets all again.
     EXPECT_EQ(queue.read(0), "3\n1 1 null\n2 0 \"no\"\n3 1 7\n");
     EXPECT_EQ(queue.read(2), "3\n3 1 7\n");
