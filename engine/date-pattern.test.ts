@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { DatePatternError, formatDatePattern } from './index'
+import { compileDatePattern } from './date-pattern'
 
 // Local time is China Standard Time (UTC+8, no daylight saving) unless a block says otherwise.
 process.env.TZ = 'Asia/Shanghai'
@@ -175,6 +176,31 @@ describe('offsets from UTC', () => {
       const instant = Date.UTC(1899, 5, 1)
       expect(new Date(instant).getTimezoneOffset()).toBeLessThan(-480)
       expect(formatDatePattern(instant, 'ZZ Z')).toBe('+0800 +08:00')
+    })
+  })
+})
+
+describe('many instants with one compiled pattern', () => {
+  // One pattern writes a whole list; across changes of offset every instant must still read as
+  // the platform's own local time does.
+  const pad = (n: number, width = 2) => String(n).padStart(width, '0')
+  const byGetters = (instant: number) => {
+    const d = new Date(instant)
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}.${pad(d.getMilliseconds(), 3)}`
+  }
+  describe.each([
+    ['America/New_York', Date.UTC(2024, 2, 10, 5)], // clocks forward at 02:00
+    ['Europe/London', Date.UTC(2024, 9, 27, 0)], // clocks back at 02:00
+    ['Australia/Lord_Howe', Date.UTC(2024, 3, 6, 14)], // half an hour back
+    ['Asia/Kathmandu', Date.UTC(1986, 0, 1, 0)], // from +05:30 to +05:45
+  ])('in %s', (zone, around) => {
+    useTimeZone(zone)
+    it('writes every minute around a change of offset as the platform does', () => {
+      const pattern = compileDatePattern('YYYY-MM-DD HH:mm:ss.SSS')
+      for (let minute = -240; minute <= 240; minute += 7) {
+        const instant = around + minute * 60_000 + 123
+        expect(pattern.format(instant)).toBe(byGetters(instant))
+      }
     })
   })
 })

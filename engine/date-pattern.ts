@@ -205,17 +205,39 @@ const MS_PER_DAY = 86_400_000
 // them (Monrovia's) ended in January 1972. Since then every zone's offset is whole minutes.
 const WHOLE_MINUTE_OFFSETS_SINCE = Date.UTC(1973, 0, 1)
 
+const MS_PER_HOUR = 3_600_000
+
+/**
+ * The zone's offset (as getTimezoneOffset gives it) at any instant. Asking the platform costs
+ * more than all the arithmetic of a date, so the answer is kept per hour of UTC in which the
+ * offset does not change; an hour with a change of offset in it asks for every instant.
+ */
+class ZoneOffsets {
+  private readonly steadyHours = new Map<number, number>()
+
+  at(instant: number): number {
+    const hour = Math.floor(instant / MS_PER_HOUR)
+    const known = this.steadyHours.get(hour)
+    if (known !== undefined) return known
+    const start = new Date(hour * MS_PER_HOUR).getTimezoneOffset()
+    const end = new Date(hour * MS_PER_HOUR + MS_PER_HOUR - 1).getTimezoneOffset()
+    if (start !== end || Number.isNaN(start)) return new Date(instant).getTimezoneOffset()
+    this.steadyHours.set(hour, start)
+    return start
+  }
+}
+
 /**
  * Fills `time` with the local calendar and clock at an instant. The zone's offset comes from the
  * platform; the fields are then worked out from local milliseconds, which gives what Date's local
  * getters give at a fraction of their cost. Older instants take the getters themselves.
  */
-function fillLocalTime(time: LocalTime, instant: number): void {
-  const date = new Date(instant)
-  const zoneOffset = date.getTimezoneOffset()
+function fillLocalTime(time: LocalTime, instant: number, zone: ZoneOffsets): void {
+  const zoneOffset = zone.at(instant)
   time.instant = instant
   time.offset = -Math.round(zoneOffset / 15) * 15 || 0
   if (!(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) {
+    const date = new Date(instant)
     time.year = date.getFullYear()
     time.month = date.getMonth()
     time.day = date.getDate()
@@ -391,9 +413,10 @@ export function compileDatePattern(pattern: string): DatePattern {
     offset: 0,
   }
   const hasFields = parts.some((part) => typeof part !== 'string')
+  const zone = new ZoneOffsets()
   return {
     format(instant: number): string {
-      if (hasFields) fillLocalTime(time, instant)
+      if (hasFields) fillLocalTime(time, instant, zone)
       let text = ''
       for (const part of parts) text += typeof part === 'string' ? part : part(time)
       return text

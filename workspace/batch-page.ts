@@ -25,13 +25,13 @@ export function createBatchPage() {
   const historyStore = useHistoryStore()
   const ruleSet = reactive(createDefaultRuleSet())
   const filters = useFilters()
-  const { preview, rowNotes, recomputePreview, flushPreview } = usePreview({
+  const { preview, rowNotes, pass, recomputePreview, settledPreview } = usePreview({
     ruleSet,
     filters: filters.filters,
   })
   const imports = useImports()
   const listActions = useListActions({ recomputePreview })
-  const execution = useExecution({ preview, rowNotes, flushPreview })
+  const execution = useExecution({ preview, rowNotes, settledPreview })
 
   const view = reactive({
     mode: 'preview' as ViewMode,
@@ -62,6 +62,7 @@ export function createBatchPage() {
     preview,
     rowNotes,
     conflictCount,
+    pass,
     recomputePreview,
     imports,
     listActions,

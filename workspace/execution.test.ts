@@ -247,6 +247,31 @@ describe('executeBatch', () => {
   })
 })
 
+describe('executeBatch while a preview pass is in flight', () => {
+  it('waits for the pass, visibly, and renames from its rows', async () => {
+    const fileStore = useFileStore()
+    fileStore.addFiles([{ name: 'a', path: '/d', size: 1, lastModified: 1 }])
+    const preview = shallowRef<readonly PreviewRow[]>([row('a', 'stale', '/d')])
+    let finishPass: () => void = () => {}
+    const settledPreview = () =>
+      new Promise<void>((resolve) => {
+        finishPass = () => {
+          preview.value = [row('a', 'fresh', '/d')]
+          resolve()
+        }
+      })
+    const { executeBatch, progress } = useExecution({ preview, settledPreview })
+    const run = executeBatch()
+    await settle()
+    expect(progress.waitingForPreview).toBe(true)
+    expect(renameFile).not.toHaveBeenCalled()
+    finishPass()
+    await run
+    expect(progress.waitingForPreview).toBe(false)
+    expect(vi.mocked(renameFile).mock.calls).toEqual([['/d/a', 'fresh']])
+  })
+})
+
 describe('executeBatch with conflicting rows', () => {
   const rows = () => [row('a', 'x'), row('b', 'x'), row('c', 'C'), row('d', '../d')]
 

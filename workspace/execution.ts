@@ -29,8 +29,8 @@ export interface ExecutionOptions {
   preview: Readonly<ShallowRef<readonly PreviewRow[]>>
   /** The conflicts the preview found for its rows. */
   rowNotes?: Readonly<ShallowRef<RowNotes>>
-  /** Brings the preview up to date before its rows are read. */
-  flushPreview?: () => void
+  /** The outcome of the latest preview pass, once it has settled. */
+  settledPreview?: () => Promise<unknown>
 }
 
 /** A temporary name that nobody would choose: hidden, and marked as the program's. */
@@ -53,7 +53,7 @@ function movedRecords(
   return moved
 }
 
-export function useExecution({ preview, rowNotes, flushPreview }: ExecutionOptions) {
+export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
   const panel = useProgress()
@@ -104,7 +104,13 @@ export function useExecution({ preview, rowNotes, flushPreview }: ExecutionOptio
 
   /** The changed rows to send, once the user has agreed to leave conflicting ones alone. */
   async function rowsToRename(): Promise<PreviewRow[] | null> {
-    flushPreview?.()
+    // Never rename from a pass that has not finished: wait for it, visibly.
+    panel.waitForPreview(true)
+    try {
+      await settledPreview?.()
+    } finally {
+      panel.waitForPreview(false)
+    }
     const changed = preview.value.filter(isChanged)
     if (changed.length === 0) {
       toast.warning('没有可重命名的文件')

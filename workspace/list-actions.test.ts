@@ -5,6 +5,7 @@ import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { useListActions } from './list-actions'
 import type { PreviewRow } from './types'
+import type { PassOutcome } from './preview'
 
 vi.mock('@workspace/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
@@ -12,6 +13,11 @@ vi.mock('@workspace/toast', () => ({
 }))
 
 const entry = (name: string, path = '/p') => ({ name, path, size: 0, lastModified: 1 })
+/** A preview pass that ends well (or fails). */
+const pass = (succeeds = true) =>
+  vi.fn(async (): Promise<PassOutcome> =>
+    succeeds ? { kind: 'done', rows: [] } : { kind: 'failed', error: new Error('x') },
+  )
 const row = (name: string, path = '/p'): PreviewRow => ({ ...entry(name, path), newName: name })
 
 beforeEach(() => {
@@ -20,32 +26,32 @@ beforeEach(() => {
 })
 
 describe('removeSelected', () => {
-  it('drops the selected files by name and folder and counts them', () => {
+  it('drops the selected files by name and folder and counts them', async () => {
     const store = useFileStore()
     store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c')])
-    const recompute = vi.fn(() => true)
+    const recompute = pass()
     const actions = useListActions({ recomputePreview: recompute })
     actions.setSelectedRows([row('a'), row('c')])
-    actions.removeSelected()
+    await actions.removeSelected()
     expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual(['/p/b', '/q/a'])
     expect(actions.selectedRows.value).toEqual([])
     expect(recompute).toHaveBeenCalledOnce()
     expect(toast.success).toHaveBeenCalledWith('已排除2 个文件')
   })
 
-  it('keeps the removal but says nothing when the preview fails', () => {
+  it('keeps the removal but says nothing when the preview fails', async () => {
     const store = useFileStore()
     store.addFiles([entry('a'), entry('b')])
-    const actions = useListActions({ recomputePreview: () => false })
+    const actions = useListActions({ recomputePreview: pass(false) })
     actions.setSelectedRows([row('a')])
-    actions.removeSelected()
+    await actions.removeSelected()
     expect(store.files.map((f) => f.name)).toEqual(['b'])
     expect(toast.success).not.toHaveBeenCalled()
   })
 
-  it('does nothing without a selection', () => {
-    const recompute = vi.fn(() => true)
-    useListActions({ recomputePreview: recompute }).removeSelected()
+  it('does nothing without a selection', async () => {
+    const recompute = pass()
+    await useListActions({ recomputePreview: recompute }).removeSelected()
     expect(recompute).not.toHaveBeenCalled()
   })
 })
@@ -54,8 +60,8 @@ describe('refreshPreview', () => {
   it.each([
     [true, 1],
     [false, 0],
-  ])('with a pass that succeeds: %s, says "刷新成功" %d times', (succeeds, toasts) => {
-    useListActions({ recomputePreview: () => succeeds }).refreshPreview()
+  ])('with a pass that succeeds: %s, says "刷新成功" %d times', async (succeeds, toasts) => {
+    await useListActions({ recomputePreview: pass(succeeds) }).refreshPreview()
     expect(vi.mocked(toast.success).mock.calls.filter(([m]) => m === '刷新成功')).toHaveLength(
       toasts,
     )
@@ -74,7 +80,7 @@ describe('clearAll', () => {
   it('empties the list and both stacks once confirmed', async () => {
     const { store, history } = filled()
     vi.mocked(confirmWarning).mockResolvedValue(true)
-    await useListActions({ recomputePreview: () => true }).clearAll()
+    await useListActions({ recomputePreview: pass() }).clearAll()
     expect(confirmWarning).toHaveBeenCalledWith('确定要清空所有文件吗？', '警告')
     expect(store.files).toEqual([])
     expect(history.canUndo || history.canRedo).toBe(false)
@@ -84,7 +90,7 @@ describe('clearAll', () => {
   it('leaves everything as it was when cancelled', async () => {
     const { store, history } = filled()
     vi.mocked(confirmWarning).mockResolvedValue(false)
-    await useListActions({ recomputePreview: () => true }).clearAll()
+    await useListActions({ recomputePreview: pass() }).clearAll()
     expect(store.files).toHaveLength(1)
     expect(history.canUndo).toBe(true)
     expect(toast.success).not.toHaveBeenCalled()

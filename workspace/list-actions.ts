@@ -6,9 +6,10 @@ import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { confirmWarning, toast } from './toast'
 import { entryKey, type PreviewRow } from './types'
+import type { PassOutcome } from './preview'
 
 export interface ListActionOptions {
-  recomputePreview: () => boolean
+  recomputePreview: () => Promise<PassOutcome>
 }
 
 export function useListActions({ recomputePreview }: ListActionOptions) {
@@ -21,17 +22,17 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
     selectedRows.value = rows
   }
 
-  function removeSelected(): void {
+  async function removeSelected(): Promise<void> {
     const selected = selectedRows.value
     if (selected.length === 0) return
     const keys = new Set(selected.map(entryKey))
     fileStore.removeFiles((entry) => keys.has(entryKey(entry)))
     selectedRows.value = []
-    if (recomputePreview()) toast.success(`已排除${selected.length} 个文件`)
+    if ((await recomputePreview()).kind === 'done') toast.success(`已排除${selected.length} 个文件`)
   }
 
-  function refreshPreview(): void {
-    if (recomputePreview()) toast.success('刷新成功')
+  async function refreshPreview(): Promise<void> {
+    if ((await recomputePreview()).kind === 'done') toast.success('刷新成功')
   }
 
   async function clearAll(): Promise<void> {

@@ -88,7 +88,7 @@ describe('usePreview', () => {
     await settle()
     expect(preview.value).toBe(before)
     expect(errors).toHaveBeenCalled()
-    expect(recomputePreview()).toBe(false)
+    expect((await recomputePreview()).kind).toBe('failed')
 
     ruleSet.regex.pattern = '(x)'
     await settle()
@@ -118,5 +118,42 @@ describe('usePreview', () => {
     store.addFiles([entry('a')])
     await settle()
     expect(preview.value).toEqual([])
+  })
+
+  it('works through a slow pass in slices, letting the page run between them', async () => {
+    const store = useFileStore()
+    store.addFiles(Array.from({ length: 60 }, (_, i) => entry(`f${i}`)))
+    const { preview, ruleSet, pass, settledPreview } = setup()
+    await settle()
+    Object.assign(ruleSet.customJS, { enabled: true, code: 's_' })
+    await settle()
+    // 60 names at 5 ms each: the pass yields several times before it ends.
+    let pageTurns = 0
+    const ticker = setInterval(() => pageTurns++, 0)
+    const outcome = await settledPreview()
+    clearInterval(ticker)
+    expect(outcome.kind).toBe('done')
+    expect(pageTurns).toBeGreaterThan(1)
+    expect(pass.running).toBe(false)
+    expect(preview.value.map((row) => row.newName).slice(0, 2)).toEqual(['s_f0', 's_f1'])
+  })
+
+  it('abandons a slow pass for a newer edit, and the newer outcome is the one awaited', async () => {
+    const store = useFileStore()
+    store.addFiles(Array.from({ length: 60 }, (_, i) => entry(`f${i}`)))
+    const { preview, ruleSet, settledPreview } = setup()
+    await settle()
+    FakeRenameEngine.slowNames = 0
+    Object.assign(ruleSet.customJS, { enabled: true, code: 'old_' })
+    await settle()
+    const first = settledPreview()
+    await new Promise((resume) => setTimeout(resume, 0)) // the first slice is done
+    ruleSet.customJS.code = 'new_'
+    await settle()
+    const outcome = await first
+    expect(outcome.kind === 'done' && outcome.rows[0]?.newName).toBe('new_f0')
+    expect(preview.value[59]?.newName).toBe('new_f59')
+    // The old pass stopped part of the way through.
+    expect(FakeRenameEngine.slowNames).toBeLessThan(120)
   })
 })

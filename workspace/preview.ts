@@ -1,10 +1,16 @@
 // The preview: every listed file that passes the filters, with the name the
 // rules give it. A pass runs over the whole list after every change to the
 // files, the filters or the rules; there is no cache between passes.
+//
+// A pass is a numbered job. It runs in slices of about 50 ms and yields to the
+// page between them, so a slow script never freezes the window; a newer pass
+// abandons the one in flight, and whoever needs current rows (execution, the
+// "刷新" button) awaits the latest pass and gets its outcome.
 
 import {
   getCurrentScope,
   onScopeDispose,
+  reactive,
   shallowRef,
   toRaw,
   watch,
@@ -18,18 +24,63 @@ import { findRowNotes, type RowNotes } from './conflicts'
 import { hostPathStyle } from './path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from './types'
 
+export { isChanged } from './types'
+
 interface NameEngine {
   processFileName(name: string, index: number, lastModified: number): string
 }
 
-/** One pass: the filtered entries, numbered from 0 in list order, with their new names. */
-export function computePreviewRows(
+/** How long a pass works before it lets the page draw and handle input. */
+export const PASS_SLICE_MS = 50
+
+/** How a pass ended. */
+export type PassOutcome =
+  | { readonly kind: 'done'; readonly rows: readonly PreviewRow[] }
+  /** The engine failed on a row; the previous rows stay shown. */
+  | { readonly kind: 'failed'; readonly error: unknown }
+
+/** Yields to the page: input, drawing and timers run before the pass goes on. */
+const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
+
+/**
+ * One pass: the filtered entries, numbered from 0 in list order, with their
+ * new names. Gives up (returns null) at a slice boundary once `stillWanted`
+ * says a newer pass has taken over.
+ */
+export interface PassControl {
+  /** False once a newer pass has taken over. */
+  stillWanted?: () => boolean
+  /** Told how many files are done whenever the pass yields. */
+  onProgress?: (done: number) => void
+}
+
+export async function computePreviewRows(
   files: readonly FileEntry[],
   filters: readonly FilterCondition[],
   engine: NameEngine,
-): PreviewRow[] {
+  { stillWanted = () => true, onProgress = () => {} }: PassControl = {},
+): Promise<PreviewRow[] | null> {
   const rows: PreviewRow[] = []
-  for (const entry of files) {
+  let sliceStart = performance.now()
+  // The clock is read about every millisecond: after every file while the
+  // rules are slow (a script), after up to 256 files while they are fast.
+  let lastCheck = sliceStart
+  let stride = 1
+  let countdown = 1
+  for (let i = 0; i < files.length; i++) {
+    if (--countdown === 0) {
+      const now = performance.now()
+      stride = now - lastCheck < 0.5 ? Math.min(stride * 2, 256) : Math.max(stride >> 1, 1)
+      countdown = stride
+      lastCheck = now
+      if (now - sliceStart > PASS_SLICE_MS) {
+        onProgress(i)
+        await yieldToPage()
+        if (!stillWanted()) return null
+        sliceStart = lastCheck = performance.now()
+      }
+    }
+    const entry = files[i] as FileEntry
     if (filters.length > 0 && !passesFilters(entry, filters)) continue
     const newName = engine.processFileName(entry.name, rows.length, entry.lastModified)
     // Frozen, so that the table's reactivity takes each row as it is instead
@@ -47,8 +98,6 @@ export function computePreviewRows(
   return rows
 }
 
-export { isChanged } from './types'
-
 /**
  * Runs `callback` once before the next frame is drawn, however often it is
  * asked for in between. Where there are no frames (tests), it runs on the
@@ -56,18 +105,10 @@ export { isChanged } from './types'
  */
 function createFrameScheduler(callback: () => void) {
   let requested = false
-  // A long pass (a very long list) is not repeated on every frame while, say,
-  // the answers of an undo keep renaming entries: twice its own duration
-  // passes before the next one, so the window stays responsive.
-  let nextAllowedAt = 0
-  const hasFrames = typeof requestAnimationFrame === 'function'
-  const request = hasFrames
-    ? (run: () => void) => {
-        const wait = nextAllowedAt - performance.now()
-        if (wait > 0) setTimeout(() => requestAnimationFrame(run), wait)
-        else requestAnimationFrame(run)
-      }
-    : (run: () => void) => queueMicrotask(run)
+  const request =
+    typeof requestAnimationFrame === 'function'
+      ? (run: () => void) => requestAnimationFrame(run)
+      : (run: () => void) => queueMicrotask(run)
   return {
     schedule(): void {
       if (requested) return
@@ -75,13 +116,10 @@ function createFrameScheduler(callback: () => void) {
       request(() => {
         if (!requested) return
         requested = false
-        const start = performance.now()
         callback()
-        const end = performance.now()
-        if (hasFrames) nextAllowedAt = end + 2 * (end - start)
       })
     },
-    /** Forgets a pending request (a pass that runs now makes it pointless). */
+    /** Forgets a pending request (a pass that starts now makes it pointless). */
     cancel(): void {
       requested = false
     },
@@ -101,38 +139,70 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
   const preview = shallowRef<readonly PreviewRow[]>([])
   /** What the table marks beside a new name: conflicts, and moves into sub-folders. */
   const rowNotes = shallowRef<RowNotes>(new Map())
+  /** The pass in flight, for the page to show: files done of the list. */
+  const pass = reactive({ running: false, done: 0, total: 0 })
+
   let engineReady = false
   let disposed = false
+  let passCount = 0
+  // The custom script rule needs its sandbox, so the first pass waits for it.
+  let latest: Promise<PassOutcome> = prepareRenameEngine()
+    .catch((error: unknown) => console.error('脚本引擎加载失败:', error))
+    .then(() => {
+      engineReady = true
+      return disposed ? { kind: 'done', rows: [] } : recomputePreview()
+    })
 
-  /** Replaces the preview list; false when the engine failed and the old rows stay. */
-  function recomputePreview(): boolean {
-    scheduler.cancel()
-    // Until the engine is ready there is nothing to compute with; the first
-    // pass runs as soon as it is.
-    if (!engineReady) return false
+  async function runPass(number: number): Promise<PassOutcome> {
     const files = fileStore.files
     if (files.length === 0) {
       preview.value = []
       rowNotes.value = new Map()
-      return true
+      pass.running = false
+      return { kind: 'done', rows: [] }
     }
+    pass.total = files.length
+    pass.done = 0
     try {
       const engine = new RenameEngine(toRaw(ruleSet))
-      const rows = computePreviewRows(files, toRaw(filters.value), engine)
+      const rows = await computePreviewRows(files, toRaw(filters.value), engine, {
+        stillWanted: () => number === passCount && !disposed,
+        onProgress: (done) => {
+          pass.running = true
+          pass.done = done
+        },
+      })
+      // A newer pass took over; its outcome is the one that counts.
+      if (rows === null) return await latest
       rowNotes.value = findRowNotes(rows, files, hostPathStyle())
       preview.value = rows
-      return true
+      return { kind: 'done', rows }
     } catch (error) {
       console.error('预览计算失败:', error)
-      return false
+      return { kind: 'failed', error }
+    } finally {
+      if (number === passCount) pass.running = false
     }
   }
 
-  const scheduler = createFrameScheduler(() => recomputePreview())
+  /**
+   * Starts a pass over the current list, rules and filters, abandoning the one
+   * in flight, and answers its outcome. Before the engine is ready, the first
+   * pass (which starts as soon as it is) is the latest.
+   */
+  function recomputePreview(): Promise<PassOutcome> {
+    scheduler.cancel()
+    if (!engineReady) return latest
+    latest = runPass(++passCount)
+    return latest
+  }
 
-  /** Runs a pass that is waiting for the next frame now, so the rows are current. */
-  function flushPreview(): void {
-    if (scheduler.pending) recomputePreview()
+  const scheduler = createFrameScheduler(() => void recomputePreview())
+
+  /** The outcome of the latest pass, starting the one that waits for the next frame now. */
+  function settledPreview(): Promise<PassOutcome> {
+    if (scheduler.pending) return recomputePreview()
+    return latest
   }
 
   const stops: WatchStopHandle[] = [
@@ -143,14 +213,6 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     watch(filters, scheduler.schedule, { deep: true, flush: 'post' }),
   ]
 
-  // The custom script rule needs its sandbox, so the first pass waits for it.
-  prepareRenameEngine()
-    .catch((error: unknown) => console.error('脚本引擎加载失败:', error))
-    .finally(() => {
-      engineReady = true
-      if (!disposed) recomputePreview()
-    })
-
   if (getCurrentScope()) {
     onScopeDispose(() => {
       disposed = true
@@ -159,5 +221,5 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     })
   }
 
-  return { preview, rowNotes, recomputePreview, flushPreview }
+  return { preview, rowNotes, pass, recomputePreview, settledPreview }
 }

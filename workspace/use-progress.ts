@@ -36,6 +36,8 @@ export function useProgress() {
     startTime: 0,
     speedText: '0.00',
     timeLeftText: '计算中...',
+    /** "执行" waits for the preview pass in flight before it reads the rows. */
+    waitingForPreview: false,
   })
 
   // Each answer arrives on its own; drawing the panel for every one would
@@ -106,6 +108,10 @@ export function useProgress() {
     }, PANEL_HIDE_DELAY_MS)
   }
 
+  function waitForPreview(waiting: boolean): void {
+    progress.waitingForPreview = waiting
+  }
+
   /** Hides the panel at once (a run that had nothing to do). */
   function hide(): void {
     stopTicker()
@@ -119,5 +125,5 @@ export function useProgress() {
     })
   }
 
-  return { progress, begin, start, countSuccess, finish, hide }
+  return { progress, begin, start, countSuccess, finish, hide, waitForPreview }
 }
