@@ -10,8 +10,10 @@ function fakeHost() {
   const acknowledgements: number[] = []
   const reads: (() => Promise<string>)[] = []
   let ready = () => {}
+  let listed: (answers: unknown[]) => void = () => {}
   const transport: BridgeTransport = {
     send: (calls) => void batches.push(calls),
+    onAnswers: (listener) => (listed = listener),
     onAnswersReady: (listener) => (ready = listener),
     readAnswers: (acknowledged) => {
       acknowledgements.push(acknowledged)
@@ -23,6 +25,8 @@ function fakeHost() {
     batches,
     acknowledgements,
     transport,
+    /** Sends a few answers at once, as [id, ok, value]. */
+    list: (answers: unknown[]) => listed(answers),
     /** Queues one read's text ("<last group>\n" + lines) and tells the page. */
     answer(group: number, lines: string[]) {
       reads.push(() => Promise.resolve(`${group}\n${lines.map((l) => l + '\n').join('')}`))
@@ -88,7 +92,10 @@ describe('the command bridge on the page', () => {
     const [read, rename, metadata, unknown] = host.batches[0]!.map(([id]) => id)
     const listing = [{ name: 'b c.txt', path: '/a', is_dir: false, size: 3, modified_at: 5 }]
 
-    host.answer(1, [`${unknown} 0 "command nope not found"`, `${rename} 1 null`])
+    host.list([
+      [unknown, false, 'command nope not found'],
+      [rename, true, null],
+    ])
     host.answer(2, [
       `${metadata} 0 "No such file or directory (os error 2)"`,
       `${read} 1 ${JSON.stringify(listing)}`,
@@ -101,8 +108,8 @@ describe('the command bridge on the page', () => {
       { ok: false, value: 'No such file or directory (os error 2)' },
       { ok: false, value: 'command nope not found' },
     ])
-    // The last read acknowledges the second group, so the host can let it go.
-    expect(host.acknowledgements).toEqual([0, 1, 2])
+    // The last read acknowledges the group, so the host can let it go.
+    expect(host.acknowledgements).toEqual([0, 2])
   })
 
   it.each([
@@ -122,6 +129,22 @@ describe('the command bridge on the page', () => {
     expect(rejected.ok).toBe(false)
     expect(rejected.value).toMatch(/^invalid answer from the host for read_dir: /)
     expect(await good).toEqual({ ok: true, value: null })
+  })
+
+  it('rejects a call whose listed answer has no outcome, and settles the others', async () => {
+    const { host, invoke } = setup()
+    const bad = outcome(invoke('get_file_metadata', { path: '/a' }))
+    const good = outcome(invoke('get_file_metadata', { path: '/b' }))
+    await nextTurn()
+    const [badId, goodId] = host.batches[0]!.map(([id]) => id)
+
+    host.list(['not an answer', [badId, 'yes', null], [goodId, true, { size: 1, modified_at: 2 }]])
+
+    expect(await bad).toEqual({
+      ok: false,
+      value: 'invalid answer from the host for get_file_metadata: no outcome',
+    })
+    expect(await good).toEqual({ ok: true, value: { size: 1, modified_at: 2 } })
   })
 
   it('reads again after a failed read, and fails every call once reads keep failing', async () => {

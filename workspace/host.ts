@@ -4,12 +4,13 @@
 // The host publishes one object on a Qt WebChannel. Commands travel in
 // batches, and this module is the one place where they are batched: every call
 // made in one turn of the page's loop goes to the host in one message, as
-// [id, command, args]. The host answers in groups as its work ends; it says so
-// with answersReady, and the page reads the waiting answers as plain text from
-// the page's own scheme, one line per call: "<id> <1|0> <result or error as
-// JSON>". A command's JSON result is thus written once, by the host, and read
-// once, here. Answers to calls in flight together may arrive in any order; the
-// id matches each one to its call.
+// [id, command, args]. The host answers in groups as its work ends. A few
+// small answers come at once in a channel message, as [id, ok, value]; many
+// answers, or a folder listing, wait at the host, which says so with
+// answersReady, and the page reads them as plain text from its own scheme, one
+// line per call: "<id> <1|0> <result or error as JSON>". Either way the JSON
+// is written once, by the host, and read once, here. Answers to calls in
+// flight together may arrive in any order; the id matches each one to its call.
 
 export interface FileInfo {
   name: string
@@ -57,6 +58,7 @@ interface HostObject {
   invoke(calls: CallEntry[]): void
   openDialog(id: number, options: OpenDialogOptions): void
   homeDir(callback: (path: string) => void): void
+  commandsAnswered: Signal<[answers: unknown[]]>
   answersReady: Signal<[]>
   dialogFinished: Signal<[id: number, json: string]>
   eventEmitted: Signal<[name: string, windowLabel: string, payloadJson: string]>
@@ -77,9 +79,12 @@ type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) =>
 
 export type CallEntry = [id: number, command: string, args: Record<string, unknown>]
 
-/** What the command bridge needs of the host: send calls, hear of answers, read them. */
+/** What the command bridge needs of the host: send calls, receive or read their answers. */
 export interface BridgeTransport {
   send(calls: CallEntry[]): void
+  /** A few answers at once, each [id, ok, value]. */
+  onAnswers(listener: (answers: unknown[]) => void): void
+  /** Answers wait to be read. */
   onAnswersReady(listener: () => void): void
   /** The answers not yet acknowledged: a first line with the number of the last group, then one line per answer. */
   readAnswers(acknowledged: number): Promise<string>
@@ -127,6 +132,7 @@ export function createCommandBridge(
 
   function connected(): Promise<BridgeTransport> {
     transport ??= connect().then((bridge) => {
+      bridge.onAnswers(settleListed)
       bridge.onAnswersReady(requestRead)
       return bridge
     })
@@ -167,6 +173,18 @@ export function createCommandBridge(
       if (flag === '1 ') call.resolve(value)
       else call.reject(value)
     })
+  }
+
+  function settleListed(answers: unknown[]): void {
+    for (const answer of answers) {
+      if (!Array.isArray(answer)) continue
+      const [id, ok, value] = answer as [unknown, unknown, unknown]
+      settle(id as number, (call) => {
+        if (ok === true) call.resolve(value)
+        else if (ok === false) call.reject(value)
+        else call.reject(`invalid answer from the host for ${call.command}: no outcome`)
+      })
+    }
   }
 
   /** Settles every call answered in `text`; returns the number of its last group. */
@@ -282,6 +300,7 @@ async function connectChannel(): Promise<BridgeTransport> {
   const host = await connectToHost()
   return {
     send: (calls) => host.invoke(calls),
+    onAnswers: (listener) => host.commandsAnswered.connect(listener),
     onAnswersReady: (listener) => host.answersReady.connect(listener),
     // Numbered, so that no cache can hand back an earlier read.
     readAnswers: (acknowledged) =>

@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <variant>
@@ -14,11 +15,11 @@ namespace quorrel::bridge {
 namespace {
 
 Reply failure(const std::string& error) {
-    return {false, fs::json::quoted(error)};
+    return {false, fs::json::quoted(error), QJsonValue(QString::fromStdString(error))};
 }
 
 Reply fromDone(const fs::Done& done) {
-    return done.ok() ? Reply{true, "null"} : failure(done.error());
+    return done.ok() ? Reply{true, "null", QJsonValue(QJsonValue::Null)} : failure(done.error());
 }
 
 Reply readDir(const Arguments& args) {
@@ -30,7 +31,9 @@ Reply readDir(const Arguments& args) {
 Reply getFileMetadata(const Arguments& args) {
     const auto metadata = fs::getFileMetadata(args[0]);
     if (!metadata.ok()) return failure(metadata.error());
-    return {true, fs::json::fromMetadata(metadata.value())};
+    const fs::FileMetadata& found = metadata.value();
+    return {true, fs::json::fromMetadata(found),
+            QJsonObject{{"size", qint64(found.size)}, {"modified_at", qint64(found.modifiedAt)}}};
 }
 
 Reply renameFile(const Arguments& args) {
@@ -141,7 +144,7 @@ Dispatcher::~Dispatcher() {
 }
 
 void Dispatcher::dispatch(const QJsonArray& calls) {
-    QByteArray answeredHere;
+    std::vector<Answer> answeredHere;
     std::vector<PooledCall> group;
     for (const QJsonValue& entry : calls) {
         const QJsonArray call = entry.toArray();
@@ -153,27 +156,25 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
         const QString name = call.at(1).toString();
         const Command* command = findCommand(name);
         if (command == nullptr) {
-            const std::string error =
-                QStringLiteral("command %1 not found").arg(name).toStdString();
-            appendAnswer(answeredHere, *id, false, fs::json::quoted(error));
+            answeredHere.push_back(
+                {*id, failure(QStringLiteral("command %1 not found").arg(name).toStdString())});
             continue;
         }
         auto arguments = readArguments(*command, call.at(2));
         if (const QString* rejection = std::get_if<QString>(&arguments)) {
-            appendAnswer(answeredHere, *id, false, fs::json::quoted(rejection->toStdString()));
+            answeredHere.push_back({*id, failure(rejection->toStdString())});
             continue;
         }
         Arguments values = std::get<Arguments>(std::move(arguments));
         if (command->thread == Thread::Main) {
-            const Reply reply = command->handler(values);
-            appendAnswer(answeredHere, *id, reply.ok, reply.json);
+            answeredHere.push_back({*id, command->handler(values)});
             continue;
         }
         group.push_back({*id, command->handler, std::move(values)});
         if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
     if (!group.empty()) startGroup(std::move(group));
-    if (!answeredHere.isEmpty()) emit answered(answeredHere);
+    deliver(answeredHere);
 }
 
 void Dispatcher::startGroup(std::vector<PooledCall> group) {
@@ -181,21 +182,40 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
     // hears of the finished group through the event loop, and a watcher that
     // is gone (its window closed) has unhooked itself from the future first,
     // so a worker that ends later reaches nothing that was freed.
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    auto* watcher = new QFutureWatcher<std::vector<Answer>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const QByteArray lines = watcher->result();
+        deliver(watcher->result());
         watcher->deleteLater();
-        if (!lines.isEmpty()) emit answered(lines);
     });
     watcher->setFuture(QtConcurrent::run([group = std::move(group), stopped = stopped_] {
-        QByteArray lines;
+        std::vector<Answer> answers;
+        answers.reserve(group.size());
         for (const PooledCall& call : group) {
             if (stopped->load()) break;
-            const Reply reply = call.handler(call.arguments);
-            appendAnswer(lines, call.id, reply.ok, reply.json);
+            answers.push_back({call.id, call.handler(call.arguments)});
         }
-        return lines;
+        return answers;
     }));
+}
+
+void Dispatcher::deliver(const std::vector<Answer>& answers) {
+    if (answers.empty()) return;
+    const bool listed = answers.size() <= kListedAnswers &&
+                        std::all_of(answers.begin(), answers.end(),
+                                    [](const Answer& answer) { return answer.reply.value; });
+    if (listed) {
+        QJsonArray list;
+        for (const Answer& answer : answers) {
+            list.append(QJsonArray{double(answer.id), answer.reply.ok, *answer.reply.value});
+        }
+        emit this->answered(list, {});
+        return;
+    }
+    QByteArray lines;
+    for (const Answer& answer : answers) {
+        appendAnswer(lines, answer.id, answer.reply.ok, answer.reply.json);
+    }
+    emit this->answered({}, lines);
 }
 
 }  // namespace quorrel::bridge

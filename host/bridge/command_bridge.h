@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,12 @@ struct Argument {
 using Arguments = std::vector<std::string>;
 
 // The answer of one call: the result as JSON text, or the error text as a JSON
-// string.
+// string. A small answer also comes as a JSON value, so that it can travel
+// inside a channel message, encoded there once; a listing comes as text only.
 struct Reply {
     bool ok = false;
     std::string json;
+    std::optional<QJsonValue> value;
 };
 
 struct Command {
@@ -46,12 +49,14 @@ const std::vector<Command>& commandTable();
 // Runs the page's calls and hands back their answers.
 //
 // A batch is a JSON array of calls, each [id, command name, argument object].
-// Every call with a usable id gets exactly one answer, a line of the form
-//   "<id> <1 on success, 0 on failure> <result or error as JSON>\n".
-// Rejections and main-thread commands are answered together once the batch
-// has been read; the worker-pool commands run in groups of calls, and each
-// group's answers come back on the dispatcher's thread when it ends, in no
-// defined order among the groups.
+// Every call with a usable id gets exactly one answer. Rejections and
+// main-thread commands are answered together once the batch has been read;
+// the worker-pool commands run in groups of calls, and each group's answers
+// come back on the dispatcher's thread when it ends, in no defined order among
+// the groups. A few small answers come as a list of [id, ok, value], to travel
+// in one channel message at once; many, or a listing, come as text lines
+//   "<id> <1 on success, 0 on failure> <result or error as JSON>\n"
+// for the page to read in one piece.
 class Dispatcher : public QObject {
     Q_OBJECT
 
@@ -65,13 +70,21 @@ public:
 
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
+    // Up to this many small answers travel as a list of values.
+    static constexpr std::size_t kListedAnswers = 64;
 
 signals:
-    void answered(const QByteArray& lines);
+    // One of the two is empty.
+    void answered(const QJsonArray& answers, const QByteArray& lines);
 
 private:
     struct PooledCall;
+    struct Answer {
+        std::int64_t id;
+        Reply reply;
+    };
     void startGroup(std::vector<PooledCall> group);
+    void deliver(const std::vector<Answer>& answers);
 
     std::shared_ptr<std::atomic<bool>> stopped_;
 };

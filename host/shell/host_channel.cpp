@@ -36,12 +36,15 @@ HostChannel::HostChannel(QString windowLabel, DialogService& dialogs, QObject* p
       windowLabel_(std::move(windowLabel)),
       dialogs_(dialogs),
       dispatcher_(new bridge::Dispatcher(this)) {
-    connect(dispatcher_, &bridge::Dispatcher::answered, this, [this](const QByteArray& lines) {
-        answers_.add(lines);
-        // Every group, not only the first since a read: a page loaded again
-        // must hear of answers too, and the page reads once for many signals.
-        emit answersReady();
-    });
+    connect(dispatcher_, &bridge::Dispatcher::answered, this,
+            [this](const QJsonArray& answers, const QByteArray& lines) {
+                if (!answers.isEmpty()) emit commandsAnswered(answers);
+                if (lines.isEmpty()) return;
+                answers_.add(lines);
+                // Every group, not only the first since a read: a page loaded
+                // again must hear of answers too, and it reads once for many.
+                emit answersReady();
+            });
 }
 
 void HostChannel::emitEvent(const QString& name, const QString& payloadJson) {

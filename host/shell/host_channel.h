@@ -22,10 +22,11 @@ class Dispatcher;
 // the native dialogs, the home folder and the events sent to the page.
 //
 // Commands travel in batches: the page sends every call of one turn of its
-// loop in one invoke(), and the answers wait in a queue. answersReady() tells
-// the page there is something to read; it reads the queue as plain text from
-// the page scheme (see takeAnswers), so a command's JSON result reaches the
-// page exactly as the file code wrote it.
+// loop in one invoke(). A few small answers come back at once as a list in
+// commandsAnswered(). Many answers, or a folder listing, wait in a queue:
+// answersReady() tells the page, which reads the queue as plain text from the
+// page scheme (see takeAnswers), so a listing reaches the page exactly as the
+// file code wrote it.
 class HostChannel : public QObject {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public slots:
     QString homeDir() const;
 
 signals:
+    // answers: [[id, ok, result or error], ...]
+    void commandsAnswered(const QJsonArray& answers);
     void answersReady();
     void dialogFinished(int id, const QString& json);
     void eventEmitted(const QString& name, const QString& windowLabel, const QString& payloadJson);

@@ -19,6 +19,7 @@ namespace {
 struct Answer {
     bool ok = false;
     QJsonValue value;
+    bool listed = false;  // came in a list of values, not as a text line
 };
 
 class CommandBridgeTest : public ::testing::Test {
@@ -31,9 +32,19 @@ protected:
         if (QApplication::instance() == nullptr) new QApplication(argc, argv);
     }
 
-    // Reads answer lines into `answers`, failing on a line that is not
-    // "<id> <1|0> <JSON>" and on a second answer for one id.
-    static void collect(const QByteArray& lines, std::map<qint64, Answer>& answers) {
+    // Reads answers into `answers`, failing on a line that is not
+    // "<id> <1|0> <JSON>", on a listed answer that is not [id, ok, value], and
+    // on a second answer for one id.
+    static void collect(const QJsonArray& listed, const QByteArray& lines,
+                        std::map<qint64, Answer>& answers) {
+        for (const QJsonValue& entry : listed) {
+            const QJsonArray answer = entry.toArray();
+            ASSERT_EQ(answer.size(), 3);
+            ASSERT_TRUE(answer.at(1).isBool());
+            const qint64 id = answer.at(0).toInteger(-1);
+            ASSERT_EQ(answers.count(id), 0u) << "a second answer for " << id;
+            answers[id] = {answer.at(1).toBool(), answer.at(2), true};
+        }
         for (const QByteArray& line : lines.split('\n')) {
             if (line.isEmpty()) continue;
             const qsizetype idEnd = line.indexOf(' ');
@@ -46,7 +57,7 @@ protected:
                 QJsonDocument::fromJson("[" + line.mid(idEnd + 3) + "]", &error);
             ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
             ASSERT_EQ(answers.count(id), 0u) << "a second answer for " << id;
-            answers[id] = {flag == "1 ", json.array().at(0)};
+            answers[id] = {flag == "1 ", json.array().at(0), false};
         }
     }
 
@@ -56,7 +67,9 @@ protected:
         bridge::Dispatcher dispatcher;
         std::map<qint64, Answer> answers;
         QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
-                         [&](const QByteArray& lines) { collect(lines, answers); });
+                         [&](const QJsonArray& listed, const QByteArray& lines) {
+                             collect(listed, lines, answers);
+                         });
         dispatcher.dispatch(calls);
         QElapsedTimer clock;
         clock.start();
@@ -129,6 +142,7 @@ TEST_F(CommandBridgeTest, AnswersEveryCallOfABatchWithItsOwnResultOrError) {
     for (const auto& c : cases) {
         const Answer& answer = answers.at(id++);
         EXPECT_EQ(answer.ok, c.ok) << c.label;
+        EXPECT_TRUE(answer.listed) << c.label << ": a few small answers come as a list";
         if (c.value.isObject()) {
             // modified_at depends on the clock; its presence is what counts.
             EXPECT_EQ(answer.value.toObject().value("size"), c.value.toObject().value("size"));
@@ -148,6 +162,7 @@ TEST_F(CommandBridgeTest, ListsAFolderAsTheFileCodeWroteIt) {
     const auto answers = run(batchOf({call(1, "read_dir", QJsonObject{{"path", folder}})}));
 
     ASSERT_TRUE(answers.at(1).ok);
+    EXPECT_FALSE(answers.at(1).listed) << "a listing is read as text";
     const QJsonObject record = answers.at(1).value.toArray().at(0).toObject();
     EXPECT_EQ(record.value("name").toString(), "b.txt");
     EXPECT_EQ(record.value("path").toString(), folder + "/s");
@@ -161,7 +176,9 @@ TEST_F(CommandBridgeTest, AnswersMainThreadCommandsAndRejectionsBeforeReturning)
     bridge::Dispatcher dispatcher;
     std::map<qint64, Answer> answers;
     QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
-                     [&](const QByteArray& lines) { collect(lines, answers); });
+                     [&](const QJsonArray& listed, const QByteArray& lines) {
+                         collect(listed, lines, answers);
+                     });
 
     dispatcher.dispatch(batchOf({
         call(1, "read_dir", QJsonObject{{"path", QString::fromStdString(dir.path())}}),
@@ -218,6 +235,9 @@ TEST_F(CommandBridgeTest, RenamesManyFilesInGroupsAndAnswersEachCallOnce) {
     ASSERT_EQ(answers.size(), std::size_t(count + 1));
     for (int i = 0; i < count; i++) {
         EXPECT_TRUE(answers.at(100 + i).ok) << i;
+        if (i < 3 * int(bridge::Dispatcher::kGroupSize)) {
+            EXPECT_FALSE(answers.at(100 + i).listed) << "a full group is read as text";
+        }
         EXPECT_TRUE(testing::exists(dir / ("g" + std::to_string(i)))) << i;
     }
     EXPECT_FALSE(answers.at(1).ok);

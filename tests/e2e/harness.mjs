@@ -117,6 +117,10 @@ export function invokeOverOwnChannel(page, command, args) {
         new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
           const host = channel.objects.quorrel
           const id = 1 + Math.floor(Math.random() * 1e9)
+          host.commandsAnswered.connect((answers) => {
+            const answer = answers.find(([answerId]) => answerId === id)
+            if (answer) resolve({ ok: answer[1], value: answer[2] })
+          })
           host.answersReady.connect(() => {
             const request = new XMLHttpRequest()
             request.open('GET', `/bridge/answers?ack=0&read=${Date.now()}`)
