@@ -1,5 +1,6 @@
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
+import { version as viteVersion } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 const fromRoot = (path: string) => fileURLToPath(new URL(path, import.meta.url))
@@ -11,6 +12,9 @@ export default defineConfig({
   root: fromRoot('./ui'),
   base: '/',
   plugins: [vue()],
+  define: {
+    __VITE_VERSION__: JSON.stringify(viteVersion),
+  },
   resolve: {
     alias: {
       '@engine': fromRoot('./engine'),

@@ -5,3 +5,6 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
+
+/** The version of Vite that built the page. */
+declare const __VITE_VERSION__: string

@@ -5,11 +5,21 @@ import * as ElementPlusIcons from '@element-plus/icons-vue'
 import 'element-plus/dist/index.css'
 import App from './App.vue'
 import { router } from './router'
+import { appCommandsKey, createAppCommands } from '@workspace/app-commands'
+import { activateMenuItem } from '@workspace/host'
+import { routeEditingKeys } from './editing-keys'
 import './style/global.css'
+import { loadBuildInfo } from './about/build-info'
 
 const app = createApp(App)
 app.use(createPinia())
 app.use(router)
 app.use(ElementPlus)
 for (const [name, icon] of Object.entries(ElementPlusIcons)) app.component(name, icon)
+
+const commands = createAppCommands({ showBatchPage: () => router.push('/batch-rename') })
+app.provide(appCommandsKey, commands)
 app.mount('#app')
+void loadBuildInfo()
+void commands.listenToHost()
+routeEditingKeys(window, activateMenuItem)

@@ -2,25 +2,22 @@
 // here is created when the page is entered and dropped when it is left; only
 // the file list and the history live on in their stores.
 
-import { computed, inject, provide, reactive, type InjectionKey } from 'vue'
+import { computed, inject, onScopeDispose, provide, reactive, type InjectionKey } from 'vue'
 import { createDefaultRuleSet } from '@engine/index'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { useFilters } from './filters'
-import { useImports } from './import'
 import { usePreview } from './preview'
 import { useListActions } from './list-actions'
+import { useFileTable, type SortConfig } from './file-table'
 import { useExecution } from './execution'
+import { useAppCommands } from './app-commands'
 
 export type ViewMode = 'preview' | 'affected'
-export type SortOrder = 'ascending' | 'descending' | null
-
-export interface SortConfig {
-  prop: string
-  order: SortOrder
-}
+export type { SortConfig, SortOrder } from './file-table'
 
 export function createBatchPage() {
+  const commands = useAppCommands()
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
   const ruleSet = reactive(createDefaultRuleSet())
@@ -29,22 +26,15 @@ export function createBatchPage() {
     ruleSet,
     filters: filters.filters,
   })
-  const imports = useImports()
-  const listActions = useListActions({ recomputePreview })
-  const execution = useExecution({ preview, rowNotes, settledPreview })
-
+  const { imports, dropZone } = commands
   const view = reactive({
     mode: 'preview' as ViewMode,
     showPath: false,
     sort: { prop: '', order: null } as SortConfig,
   })
-
-  const dropZone = reactive({
-    /** Files are being dragged over the zone or the window. */
-    highlighted: false,
-    /** Dropped files are being taken in; "刷新" and "执行" wait meanwhile. */
-    importing: false,
-  })
+  const table = useFileTable({ items: preview, view })
+  const listActions = useListActions({ recomputePreview, table })
+  const execution = useExecution({ preview, rowNotes, settledPreview })
 
   const fileCount = computed(() => fileStore.files.length)
   const conflictCount = computed(() => {
@@ -54,7 +44,7 @@ export function createBatchPage() {
   })
   const canExecute = computed(() => preview.value.length > 0 && !dropZone.importing)
 
-  return {
+  const page = {
     fileStore,
     historyStore,
     ruleSet,
@@ -68,10 +58,14 @@ export function createBatchPage() {
     listActions,
     execution,
     view,
+    table,
     dropZone,
     fileCount,
     canExecute,
   }
+  // The menu and the window's drops act on the page while it is shown.
+  onScopeDispose(commands.attachPage(page))
+  return page
 }
 
 export type BatchPage = ReturnType<typeof createBatchPage>

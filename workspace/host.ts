@@ -58,6 +58,7 @@ interface HostObject {
   invoke(calls: CallEntry[]): void
   openDialog(id: number, options: OpenDialogOptions): void
   homeDir(callback: (path: string) => void): void
+  activateMenuItem(id: string): void
   commandsAnswered: Signal<[answers: unknown[]]>
   answersReady: Signal<[]>
   dialogFinished: Signal<[id: number, json: string]>
@@ -337,6 +338,16 @@ export async function openDialog(options: OpenDialogOptions): Promise<string | s
 export async function homeDir(): Promise<string> {
   const host = await connectToHost()
   return new Promise((resolve) => host.homeDir(resolve))
+}
+
+/**
+ * Activates a menu item whose keys were pressed outside a text field; the
+ * host then sends its event as for a click. Only the items whose keys text
+ * fields keep for editing can be activated so.
+ */
+export async function activateMenuItem(id: string): Promise<void> {
+  const host = await connectToHost()
+  host.activateMenuItem(id)
 }
 
 /** Listens for a host event by name; resolves to the function that stops listening. */

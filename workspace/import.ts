@@ -1,15 +1,17 @@
 // Gathering files into the list: from the multi-file dialog (each file
-// measured by the host) or from a folder dialog (the host lists the tree).
-// One lock, shared by both actions, keeps imports from overlapping and keeps
-// 1000 ms between the end of one and the start of the next.
+// measured by the host), from a folder dialog (the host lists the tree), or
+// from files and folders dropped on the window. All three take the same step
+// from paths to entries to one report. One lock, shared by the two dialog
+// imports, keeps them from overlapping and keeps 1000 ms between the end of
+// one and the start of the next.
 
-import { getCurrentScope, onScopeDispose } from 'vue'
-import { getFileMetadata, homeDir, openDialog, readDir } from './host'
+import { getFileMetadata, homeDir, openDialog, readDir, type FileInfo } from './host'
 import { useFileStore } from './file-store'
 import { errorText } from './errors'
 import { toast } from './toast'
 import { entryKey, type FileEntry } from './types'
-import { splitFullPath } from './path-style'
+import { hostPathStyle, splitFullPath } from './path-style'
+import { guardFlag, runGuarded } from './guarded-command'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
 
@@ -28,25 +30,167 @@ function importedTime(modifiedAt: number | undefined | null): number {
 const asList = (answer: string | string[] | null): string[] =>
   answer === null ? [] : Array.isArray(answer) ? answer : [answer]
 
-export function useImports() {
-  const fileStore = useFileStore()
-  let locked = false
-  let releaseTimer: ReturnType<typeof setTimeout> | undefined
+const entryFromListing = (info: FileInfo): FileEntry => ({
+  name: info.name,
+  path: info.path,
+  size: info.size ?? 0,
+  lastModified: importedTime(info.modified_at),
+})
 
-  async function underLock(run: () => Promise<void>): Promise<void> {
-    if (locked) return
-    locked = true
-    try {
-      await run()
-    } finally {
-      releaseTimer = setTimeout(() => {
-        locked = false
-        releaseTimer = undefined
-      }, IMPORT_LOCK_RELEASE_MS)
-    }
+/** What one import has found so far. */
+class ImportBatch {
+  readonly kept: FileEntry[] = []
+  found = 0
+  skipped = 0
+  failed = 0
+  private readonly known: Set<string>
+
+  /** The keys are those of the list when the import starts. */
+  constructor(listed: readonly FileEntry[]) {
+    this.known = new Set(listed.map(entryKey))
   }
 
-  const listedKeys = () => new Set(fileStore.files.map(entryKey))
+  /** Counts a file found; true when it is new to the list and to this import. */
+  claim(file: { path: string; name: string }): boolean {
+    this.found++
+    const key = entryKey(file)
+    if (this.known.has(key)) {
+      this.skipped++
+      return false
+    }
+    this.known.add(key)
+    return true
+  }
+
+  /** Leaves out the kept files that another import has listed meanwhile. */
+  dropListedSince(listed: readonly FileEntry[]): void {
+    const listedKeys = new Set(listed.map(entryKey))
+    const fresh = this.kept.filter((entry) => !listedKeys.has(entryKey(entry)))
+    this.skipped += this.kept.length - fresh.length
+    this.kept.splice(0, this.kept.length, ...fresh)
+  }
+}
+
+/** Takes the files one path brings into the batch; fails with the host's error text. */
+type PathReader = (fullPath: string, batch: ImportBatch) => Promise<void>
+
+/** A file chosen by its full path: its key decides first, then the host measures it. */
+const readChosenFile: PathReader = async (fullPath, batch) => {
+  const { path, name } = splitFullPath(fullPath)
+  if (!batch.claim({ path, name })) return
+  const metadata = await getFileMetadata(fullPath)
+  batch.kept.push({
+    name,
+    path,
+    size: metadata?.size ?? 0,
+    lastModified: importedTime(metadata?.modified_at),
+  })
+}
+
+/** A folder: every file below it, as the host lists them; all or nothing. */
+const readFolder: PathReader = async (folder, batch) => {
+  const listing = await readDir(folder)
+  const files = listing.filter((info) => !info.is_dir)
+  for (const info of files) {
+    if (batch.claim(info)) batch.kept.push(entryFromListing(info))
+  }
+}
+
+const succeeds = (call: Promise<unknown>): Promise<boolean> =>
+  call.then(
+    () => true,
+    () => false,
+  )
+
+/**
+ * A dropped path, which may be a file or a folder. The host lists folders
+ * only; a folder that cannot be listed still has metadata when asked for with
+ * a separator at its end, where a file has none.
+ */
+const readDroppedPath: PathReader = async (fullPath, batch) => {
+  let listing: FileInfo[] | undefined
+  let listingError: unknown
+  try {
+    listing = await readDir(fullPath)
+  } catch (error) {
+    listingError = error
+  }
+  if (listing) {
+    for (const info of listing) {
+      if (!info.is_dir && batch.claim(info)) batch.kept.push(entryFromListing(info))
+    }
+    return
+  }
+  const separator = hostPathStyle() === 'windows' ? '\\' : '/'
+  if (await succeeds(getFileMetadata(fullPath + separator))) throw listingError
+  await readChosenFile(fullPath, batch)
+}
+
+interface ImportTexts {
+  failure: (fullPath: string, error: string) => string
+  /** Nothing found at all. */
+  noneFound: string
+  /** Everything found was listed already. */
+  allListed: string
+}
+
+const FILE_TEXTS: ImportTexts = {
+  failure: (_, error) => `处理文件失败: ${error}`,
+  noneFound: '所选文件均已存在,未导入任何文件',
+  allListed: '所选文件均已存在,未导入任何文件',
+}
+
+const FOLDER_TEXTS: ImportTexts = {
+  failure: (_, error) => `处理文件夹失败: ${error}`,
+  noneFound: '所选文件夹中没有找到文件',
+  allListed: '所选文件夹中的文件均已存在,未导入任何文件',
+}
+
+// Several paths may fail in one drop, so each message names its path.
+const DROP_TEXTS: ImportTexts = {
+  failure: (fullPath, error) => `文件处理失败: ${fullPath}: ${error}`,
+  noneFound: '所选文件夹中没有找到文件',
+  allListed: '所选文件均已存在,未导入任何文件',
+}
+
+export function useImports() {
+  const fileStore = useFileStore()
+  const lock = guardFlag()
+
+  async function underLock(run: () => Promise<void>): Promise<void> {
+    await runGuarded(lock, run, IMPORT_LOCK_RELEASE_MS)
+  }
+
+  /** Reads each path in turn, reports a failed path and goes on, then adds the new files at once. */
+  async function importPaths(
+    paths: readonly string[],
+    read: PathReader,
+    texts: ImportTexts,
+  ): Promise<void> {
+    const revisionAtStart = fileStore.revision
+    const batch = new ImportBatch(fileStore.files)
+    for (const fullPath of paths) {
+      try {
+        await read(fullPath, batch)
+      } catch (error) {
+        batch.failed++
+        toast.error(texts.failure(fullPath, errorText(error)))
+      }
+    }
+    if (fileStore.revision !== revisionAtStart) batch.dropListedSince(fileStore.files)
+
+    if (batch.skipped > 0) toast.warning(`${batch.skipped} 个文件已存在,已自动跳过`)
+    if (batch.kept.length > 0) {
+      fileStore.addFiles(batch.kept)
+      toast.success(`成功导入 ${batch.kept.length} 个文件`)
+    } else if (batch.failed > 0) {
+      // The failures have been reported; there is nothing else to say.
+    } else if (batch.found === 0) {
+      toast.warning(texts.noneFound)
+    } else {
+      toast.info(texts.allListed)
+    }
+  }
 
   function importFiles(): Promise<void> {
     return underLock(async () => {
@@ -69,87 +213,36 @@ export function useImports() {
         toast.info('未选择文件')
         return
       }
-
-      const known = listedKeys()
-      const kept: FileEntry[] = []
-      let skipped = 0
-      for (const chosenPath of chosen) {
-        const { path, name } = splitFullPath(chosenPath)
-        if (known.has(entryKey({ path, name }))) {
-          skipped++
-          continue
-        }
-        try {
-          const metadata = await getFileMetadata(chosenPath)
-          kept.push({
-            name,
-            path,
-            size: metadata?.size ?? 0,
-            lastModified: importedTime(metadata?.modified_at),
-          })
-        } catch (error) {
-          toast.error(`处理文件失败: ${errorText(error)}`)
-        }
-      }
-
-      if (skipped > 0) toast.warning(`${skipped} 个文件已存在,已自动跳过`)
-      if (kept.length > 0) {
-        fileStore.addFiles(kept)
-        toast.success(`成功导入 ${kept.length} 个文件`)
-      } else if (skipped === chosen.length) {
-        toast.info('所选文件均已存在,未导入任何文件')
-      }
+      await importPaths(chosen, readChosenFile, FILE_TEXTS)
     })
   }
 
   function importFolder(): Promise<void> {
     return underLock(async () => {
+      let folder: string | undefined
       try {
         const home = await homeDir()
-        const chosen = asList(
+        folder = asList(
           await openDialog({ directory: true, multiple: false, defaultPath: home }),
         )[0]
-        if (chosen === undefined) {
-          toast.info('未选择文件夹')
-          return
-        }
-
-        const known = listedKeys()
-        const listing = await readDir(chosen)
-        const added: FileEntry[] = []
-        let found = 0
-        let skipped = 0
-        for (const info of listing) {
-          if (info.is_dir) continue
-          found++
-          if (known.has(entryKey(info))) {
-            skipped++
-            continue
-          }
-          added.push({
-            name: info.name,
-            path: info.path,
-            size: info.size ?? 0,
-            lastModified: importedTime(info.modified_at),
-          })
-        }
-
-        if (skipped > 0) toast.warning(`${skipped} 个文件已存在,已自动跳过`)
-        if (added.length > 0) {
-          fileStore.addFiles(added)
-          toast.success(`成功导入 ${added.length} 个文件`)
-        } else if (found === 0) {
-          toast.warning('所选文件夹中没有找到文件')
-        } else {
-          toast.info('所选文件夹中的文件均已存在,未导入任何文件')
-        }
       } catch (error) {
         toast.error(`处理文件夹失败: ${errorText(error)}`)
+        return
       }
+      if (folder === undefined) {
+        toast.info('未选择文件夹')
+        return
+      }
+      await importPaths([folder], readFolder, FOLDER_TEXTS)
     })
   }
 
-  if (getCurrentScope()) onScopeDispose(() => clearTimeout(releaseTimer))
+  /** Files and folders dropped on the window, mixed, in the order given. */
+  function importDroppedPaths(paths: readonly string[]): Promise<void> {
+    return importPaths(paths, readDroppedPath, DROP_TEXTS)
+  }
 
-  return { importFiles, importFolder, isImportLocked: () => locked }
+  return { importFiles, importFolder, importDroppedPaths }
 }
+
+export type Imports = ReturnType<typeof useImports>

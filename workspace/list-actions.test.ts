@@ -20,6 +20,16 @@ const pass = (succeeds = true) =>
   )
 const row = (name: string, path = '/p'): PreviewRow => ({ ...entry(name, path), newName: name })
 
+/** A table with these rows ticked. */
+function tableWith(ticked: PreviewRow[] = []) {
+  let selected = ticked
+  return {
+    selectAll: vi.fn(),
+    clearSelection: vi.fn(() => (selected = [])),
+    selectedRows: () => selected,
+  }
+}
+
 beforeEach(() => {
   setActivePinia(createPinia())
   vi.clearAllMocks()
@@ -30,11 +40,11 @@ describe('removeSelected', () => {
     const store = useFileStore()
     store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c')])
     const recompute = pass()
-    const actions = useListActions({ recomputePreview: recompute })
-    actions.setSelectedRows([row('a'), row('c')])
+    const table = tableWith([row('a'), row('c')])
+    const actions = useListActions({ recomputePreview: recompute, table })
     await actions.removeSelected()
     expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual(['/p/b', '/q/a'])
-    expect(actions.selectedRows.value).toEqual([])
+    expect(table.selectedRows()).toEqual([])
     expect(recompute).toHaveBeenCalledOnce()
     expect(toast.success).toHaveBeenCalledWith('已排除2 个文件')
   })
@@ -42,8 +52,7 @@ describe('removeSelected', () => {
   it('keeps the removal but says nothing when the preview fails', async () => {
     const store = useFileStore()
     store.addFiles([entry('a'), entry('b')])
-    const actions = useListActions({ recomputePreview: pass(false) })
-    actions.setSelectedRows([row('a')])
+    const actions = useListActions({ recomputePreview: pass(false), table: tableWith([row('a')]) })
     await actions.removeSelected()
     expect(store.files.map((f) => f.name)).toEqual(['b'])
     expect(toast.success).not.toHaveBeenCalled()
@@ -51,7 +60,7 @@ describe('removeSelected', () => {
 
   it('does nothing without a selection', async () => {
     const recompute = pass()
-    await useListActions({ recomputePreview: recompute }).removeSelected()
+    await useListActions({ recomputePreview: recompute, table: tableWith() }).removeSelected()
     expect(recompute).not.toHaveBeenCalled()
   })
 })
@@ -61,7 +70,7 @@ describe('refreshPreview', () => {
     [true, 1],
     [false, 0],
   ])('with a pass that succeeds: %s, says "刷新成功" %d times', async (succeeds, toasts) => {
-    await useListActions({ recomputePreview: pass(succeeds) }).refreshPreview()
+    await useListActions({ recomputePreview: pass(succeeds), table: tableWith() }).refreshPreview()
     expect(vi.mocked(toast.success).mock.calls.filter(([m]) => m === '刷新成功')).toHaveLength(
       toasts,
     )
@@ -80,7 +89,7 @@ describe('clearAll', () => {
   it('empties the list and both stacks once confirmed', async () => {
     const { store, history } = filled()
     vi.mocked(confirmWarning).mockResolvedValue(true)
-    await useListActions({ recomputePreview: pass() }).clearAll()
+    await useListActions({ recomputePreview: pass(), table: tableWith() }).clearAll()
     expect(confirmWarning).toHaveBeenCalledWith('确定要清空所有文件吗？', '警告')
     expect(store.files).toEqual([])
     expect(history.canUndo || history.canRedo).toBe(false)
@@ -90,7 +99,7 @@ describe('clearAll', () => {
   it('leaves everything as it was when cancelled', async () => {
     const { store, history } = filled()
     vi.mocked(confirmWarning).mockResolvedValue(false)
-    await useListActions({ recomputePreview: pass() }).clearAll()
+    await useListActions({ recomputePreview: pass(), table: tableWith() }).clearAll()
     expect(store.files).toHaveLength(1)
     expect(history.canUndo).toBe(true)
     expect(toast.success).not.toHaveBeenCalled()

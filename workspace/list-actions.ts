@@ -1,33 +1,38 @@
 // Actions on the listed files as the table shows them: removing the selected
 // rows, recomputing on request and emptying the list together with the history.
 
-import { shallowRef } from 'vue'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { confirmWarning, toast } from './toast'
 import { entryKey, type PreviewRow } from './types'
 import type { PassOutcome } from './preview'
 
-export interface ListActionOptions {
-  recomputePreview: () => Promise<PassOutcome>
+/** What the list actions need of the file table: its ticked files. */
+export interface TableSelection {
+  selectAll(): void
+  clearSelection(): void
+  selectedRows(): readonly PreviewRow[]
 }
 
-export function useListActions({ recomputePreview }: ListActionOptions) {
+export interface ListActionOptions {
+  recomputePreview: () => Promise<PassOutcome>
+  table: TableSelection
+}
+
+export function useListActions({ recomputePreview, table }: ListActionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
-  /** The rows the table last reported as selected. */
-  const selectedRows = shallowRef<readonly PreviewRow[]>([])
 
-  function setSelectedRows(rows: readonly PreviewRow[]): void {
-    selectedRows.value = rows
-  }
+  /** Ticks every row that passes the filters, as the table's "全选" does. */
+  const selectAll = () => table.selectAll()
+  const deselectAll = () => table.clearSelection()
 
   async function removeSelected(): Promise<void> {
-    const selected = selectedRows.value
+    const selected = table.selectedRows()
     if (selected.length === 0) return
     const keys = new Set(selected.map(entryKey))
     fileStore.removeFiles((entry) => keys.has(entryKey(entry)))
-    selectedRows.value = []
+    table.clearSelection()
     if ((await recomputePreview()).kind === 'done') toast.success(`已排除${selected.length} 个文件`)
   }
 
@@ -42,5 +47,11 @@ export function useListActions({ recomputePreview }: ListActionOptions) {
     toast.success('已清空所有文件')
   }
 
-  return { selectedRows, setSelectedRows, removeSelected, refreshPreview, clearAll }
+  return {
+    selectAll,
+    deselectAll,
+    removeSelected,
+    refreshPreview,
+    clearAll,
+  }
 }

@@ -12,8 +12,9 @@ int renameWithoutReplacing(const std::string& from, const std::string& to);
 // 0 when path can be queried (following links), else the system's error number.
 int queryError(const std::string& path);
 
-// Whether path is a symbolic link (on Windows, any reparse point: a link or a
-// junction). False when it does not exist.
+// Whether path is a symbolic link (on Windows, also a junction; other reparse
+// points, such as cloud files, are what they look like). False when it does not
+// exist.
 bool isLink(const std::string& path);
 
 }  // namespace quorrel::fs

@@ -3,19 +3,20 @@
 #include "file_commands.h"
 #include "os_error.h"
 #include "path_rules.h"
+#include "reparse_points_windows.h"
 #include "wide_text_windows.h"
 
 namespace quorrel::fs {
 namespace {
 
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kEpochDifference = 116444736000000000LL;
+constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
 
 std::int64_t millisecondsFromFileTime(FILETIME time) {
-    const std::int64_t ticks =
-        (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     if (ticks < kEpochDifference) return 0;
-    return (ticks - kEpochDifference) / 10000;
+    return static_cast<std::int64_t>((ticks - kEpochDifference) / 10000);
 }
 
 class FindHandle {
@@ -33,10 +34,10 @@ private:
     HANDLE handle_;
 };
 
+// With FindExInfoBasic, dwReserved0 holds the reparse tag.
 bool isFolder(const WIN32_FIND_DATAW& data) {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-    const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    return !(reparse && IsReparseTagNameSurrogate(data.dwReserved0));
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           !isLinkOrJunction(data.dwFileAttributes, data.dwReserved0);
 }
 
 bool isDotOrDotDot(const wchar_t* name) {
@@ -44,7 +45,7 @@ bool isDotOrDotDot(const wchar_t* name) {
 }
 
 DWORD walk(const std::string& folder, const std::string& recordPath, std::vector<FileInfo>& out) {
-    const std::wstring pattern = toWide(path_rules::join(folder, "*"));
+    const std::wstring pattern = toSystemPath(path_rules::join(folder, "*"));
     WIN32_FIND_DATAW data;
     FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
@@ -72,7 +73,7 @@ DWORD walk(const std::string& folder, const std::string& recordPath, std::vector
 }  // namespace
 
 Result<std::vector<FileInfo>> readDir(const std::string& folder) {
-    const DWORD attributes = ::GetFileAttributesW(toWide(folder).c_str());
+    const DWORD attributes = ::GetFileAttributesW(toSystemPath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return Result<std::vector<FileInfo>>::failure(osErrorText(::GetLastError()));
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -87,7 +88,7 @@ Result<std::vector<FileInfo>> readDir(const std::string& folder) {
 
 Result<FileMetadata> getFileMetadata(const std::string& path) {
     // Opening the file follows links to their target.
-    HANDLE file = ::CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE file = ::CreateFileW(toSystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)

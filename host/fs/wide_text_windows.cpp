@@ -23,4 +23,21 @@ std::string fromWide(const wchar_t* text, int length) {
     return utf8;
 }
 
+std::wstring toSystemPath(const std::string& utf8) {
+    const std::wstring path = toWide(utf8);
+    // CreateDirectoryW leaves room for an 8.3 name below MAX_PATH.
+    constexpr std::size_t kLongestPlainPath = MAX_PATH - 12;
+    if (path.size() < kLongestPlainPath || path.starts_with(L"\\\\?\\") ||
+        path.starts_with(L"\\\\.\\"))
+        return path;
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    size = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size()) return path;
+    full.resize(size);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 }  // namespace quorrel::fs

@@ -50,7 +50,7 @@ int runApplication(int argc, char** argv, const std::function<PageServices()>& m
         configureWebEngine();
         registerPageScheme();
         QApplication::setApplicationName(QStringLiteral("Quorrel"));
-        QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        QApplication::setApplicationVersion(QStringLiteral(QUORREL_VERSION));
         QApplication app(argc, argv);
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/quorrel.png")));
 

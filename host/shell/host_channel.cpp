@@ -69,4 +69,8 @@ QString HostChannel::homeDir() const {
     return QDir::homePath();
 }
 
+void HostChannel::activateMenuItem(const QString& id) {
+    emit menuItemRequested(id);
+}
+
 }  // namespace quorrel

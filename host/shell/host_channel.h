@@ -46,6 +46,9 @@ public slots:
     void invoke(const QJsonArray& calls);
     void openDialog(int id, const QJsonValue& options);
     QString homeDir() const;
+    // A menu key pressed outside the page's text fields: the page asks for
+    // the menu item it belongs to, by id.
+    void activateMenuItem(const QString& id);
 
 signals:
     // answers: [[id, ok, result or error], ...]
@@ -54,6 +57,7 @@ signals:
     void dialogFinished(int id, const QString& json);
     void eventEmitted(const QString& name, const QString& windowLabel, const QString& payloadJson);
     void dragDrop(const QString& kind, const QStringList& paths);
+    void menuItemRequested(const QString& id);
 
 private:
     QString windowLabel_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QWebChannel>
@@ -11,7 +12,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "app_menu.h"
 #include "drop_watcher.h"
+#include "editing_keys.h"
 #include "host_channel.h"
 #include "page_scheme.h"
 #include "web_page.h"
@@ -73,12 +76,20 @@ MainWindow::MainWindow(PageServices& services)
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     setCentralWidget(view_);
 
+    auto* menu =
+        new AppMenu(*this, [this](const QString& id) { channel_->emitEvent(menuEventName(id)); });
+    new EditingKeyRouter(view_,
+                         [menu](const QKeySequence& key) { return menu->activateEditingKey(key); });
+    connect(channel_, &HostChannel::menuItemRequested, menu, &AppMenu::activateEditingItem);
+
     auto* drops = new DropWatcher(this);
     connect(drops, &DropWatcher::dragDrop, channel_, &HostChannel::dragDrop);
 
-    resize(kWidth, kHeight);
+    // The page gets the whole 1250 × 800 below the menu bar.
+    resize(kWidth, kHeight + menuBar()->sizeHint().height());
     centreOnScreen(*this);
     view_->load(QUrl(QString::fromLatin1(kStartUrl)));
+    view_->setFocus();
 }
 
 }  // namespace quorrel

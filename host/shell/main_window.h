@@ -10,8 +10,9 @@ namespace quorrel {
 
 class HostChannel;
 
-// The program's single window: the web view showing the page files, with the
-// web channel and the drop watcher attached.
+// The program's single window: the application menu, and below it the web
+// view showing the page files, with the web channel, the drop watcher and the
+// editing-key router attached.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 

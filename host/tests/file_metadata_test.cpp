@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "../fs/file_commands.h"
 #include "test_support.h"
@@ -9,27 +8,29 @@ namespace {
 
 using testing::TempDir;
 
-TEST(GetFileMetadata, MeasuresTheFileAndFollowsLinks) {
+TEST(GetFileMetadata, MeasuresTheFile) {
     TempDir dir;
-    const std::string file = dir.writeFile("data.bin", std::string(1234, 'x'));
+    const std::string file = dir.writeFile("数据 😀.bin", std::string(1234, 'x'));
     testing::setModifiedTime(file, 1600000000);
-    ASSERT_EQ(::symlink(file.c_str(), (dir / "link").c_str()), 0);
-
-    for (const std::string& path : {file, dir / "link"}) {
-        const auto result = getFileMetadata(path);
-        ASSERT_TRUE(result.ok()) << result.error();
-        EXPECT_EQ(result.value().size, 1234u) << path;
-        EXPECT_EQ(result.value().modifiedAt, 1600000000000LL) << path;
-    }
+    const auto result = getFileMetadata(file);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().size, 1234u);
+    EXPECT_EQ(result.value().modifiedAt, 1600000000000LL);
 }
 
-TEST(GetFileMetadata, MissingFilesAndBrokenLinksFail) {
+TEST(GetFileMetadata, MissingFilesFail) {
     TempDir dir;
-    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "broken").c_str()), 0);
-    for (const std::string& path : {dir / "missing", dir / "broken"}) {
-        const auto result = getFileMetadata(path);
-        ASSERT_FALSE(result.ok()) << path;
-        EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir / "missing", testing::kErrorFileNotFound},
+        {dir / "missing/deeper", testing::kErrorPathNotFound},
+    };
+    for (const auto& c : cases) {
+        const auto result = getFileMetadata(c.path);
+        ASSERT_FALSE(result.ok()) << c.path;
+        EXPECT_EQ(result.error(), testing::systemErrorText(c.error)) << c.path;
     }
 }
 

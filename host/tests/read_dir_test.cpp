@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 
 #include "../fs/file_commands.h"
-#include "../fs/os_error.h"
 #include "test_support.h"
 
 namespace quorrel::fs {
@@ -65,40 +61,52 @@ TEST(ReadDir, EmptyTreesGiveEmptyLists) {
     EXPECT_TRUE(result.value().empty());
 }
 
-TEST(ReadDir, LinkToFolderIsOneRecordOfTheLinkItself) {
-    TempDir dir;
-    dir.writeFile("target/inside.txt", "0123456789");
-    dir.makeFolder("listed");
-    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "listed/link").c_str()), 0);
-    const long long linkTime = 1000000000;
-    testing::setModifiedTime(dir / "listed/link", linkTime);
-
-    const auto result = readDir(dir / "listed");
-    ASSERT_TRUE(result.ok()) << result.error();
-    ASSERT_EQ(result.value().size(), 1u);
-    const FileInfo& link = result.value().front();
-    EXPECT_EQ(link.name, "link");
-    EXPECT_EQ(link.size, (dir / "target").size()) << "the link's own size is its target text";
-    EXPECT_EQ(link.modifiedAt, linkTime * 1000);
-}
-
 TEST(ReadDir, TimesAreMillisecondsAndBefore1970IsZero) {
     TempDir dir;
     testing::setModifiedTime(dir.writeFile("old.txt"), -86400 * 365);
     testing::setModifiedTime(dir.writeFile("new.txt"), 1700000000);
-    for (const FileInfo& file : readDir(dir.path()).value()) {
+    const auto result = readDir(dir.path());
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(result.value().size(), 2u);
+    for (const FileInfo& file : result.value()) {
         EXPECT_EQ(file.modifiedAt, file.name == "old.txt" ? 0 : 1700000000000LL) << file.name;
     }
 }
 
+// Separators the argument brings stay as they are; only those added for
+// sub-folders are the system's.
 TEST(ReadDir, KeepsTheSeparatorsOfTheArgument) {
     TempDir dir;
     dir.writeFile("a.txt");
     dir.writeFile("s/b.txt");
-    const std::string argument = dir.path() + "//";
-    const auto files = pathsByName(readDir(argument).value());
-    EXPECT_EQ(files.at("a.txt"), dir.path());
-    EXPECT_EQ(files.at("b.txt"), dir.path() + "//s");
+    dir.writeFile("s/t/c.txt");
+    const std::string sep(1, testing::kSeparator);
+#ifdef _WIN32
+    std::string forward = dir.path();
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+#endif
+    const struct {
+        std::string argument, folder, below;
+    } cases[] = {
+        {dir.path(), dir.path(), dir.path() + sep},
+        {dir.path() + sep, dir.path(), dir.path() + sep},
+        {dir.path() + sep + sep, dir.path(), dir.path() + sep + sep},
+#ifdef _WIN32
+        {forward, forward, forward + sep},
+        {forward + "/", forward, forward + "/"},
+        {dir.path() + "\\/", dir.path(), dir.path() + "\\/"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const auto result = readDir(c.argument);
+        ASSERT_TRUE(result.ok()) << c.argument << ": " << result.error();
+        const std::map<std::string, std::string> expected{
+            {"a.txt", c.folder},
+            {"b.txt", c.below + "s"},
+            {"c.txt", c.below + "s" + sep + "t"},
+        };
+        EXPECT_EQ(pathsByName(result.value()), expected) << c.argument;
+    }
 }
 
 TEST(ReadDir, FailsWithTheSystemsTextForMissingPathsAndFiles) {
@@ -106,30 +114,17 @@ TEST(ReadDir, FailsWithTheSystemsTextForMissingPathsAndFiles) {
     const std::string file = dir.writeFile("file.txt");
     const struct {
         std::string path;
-        std::string error;
+        int error;
     } cases[] = {
-        {dir / "missing", "No such file or directory (os error 2)"},
-        {file, "Not a directory (os error 20)"},
+        {dir / "missing", testing::kErrorFileNotFound},
+        {dir / "missing/deeper", testing::kErrorPathNotFound},
+        {file, testing::kErrorNotAFolder},
     };
     for (const auto& c : cases) {
         const auto result = readDir(c.path);
         ASSERT_FALSE(result.ok()) << c.path;
-        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(result.error(), testing::systemErrorText(c.error)) << c.path;
     }
-}
-
-TEST(ReadDir, AnUnreadableSubFolderFailsTheWholeCall) {
-    TempDir dir;
-    dir.writeFile("a.txt");
-    dir.writeFile("locked/b.txt");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
-    // Root reads every folder, so the walk runs as an ordinary user.
-    const std::string answer = testing::runAsUnprivilegedUser([&] {
-        const auto result = readDir(dir.path());
-        return result.ok() ? std::string("listed") : result.error();
-    });
-    EXPECT_EQ(answer, "Permission denied (os error 13)");
 }
 
 }  // namespace

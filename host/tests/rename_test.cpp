@@ -27,8 +27,8 @@ TEST(RenameFile, NeverReplacesAnExistingFile) {
     dir.writeFile("b.txt", "B");
     const auto result = renameFile(a, "b.txt");
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(),
-              "重命名失败: " + a + " -> " + (dir / "b.txt") + ", 错误: File exists (os error 17)");
+    EXPECT_EQ(result.error(), "重命名失败: " + a + " -> " + (dir / "b.txt") +
+                                  ", 错误: " + testing::systemErrorText(testing::kErrorFileExists));
     EXPECT_EQ(testing::readFile(dir / "a.txt"), "A");
     EXPECT_EQ(testing::readFile(dir / "b.txt"), "B");
 }
@@ -54,8 +54,12 @@ TEST(RenameFile, NeverReplacesAFolder) {
 TEST(RenameFile, ChangesOnlyTheLetterCase) {
     TempDir dir;
     const std::string old = dir.writeFile("photo.JPG", "P");
-    ASSERT_TRUE(renameFile(old, "Photo.jpg").ok());
+    const auto result = renameFile(old, "Photo.jpg");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(testing::readFile(dir / "Photo.jpg"), "P");
+#ifndef _WIN32  // Windows checks the name on disk on its own, where Wine cannot show it.
     EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"Photo.jpg"});
+#endif
 }
 
 TEST(RenameFile, SameNameIsNoChange) {
@@ -76,8 +80,9 @@ TEST(RenameFile, MovesIntoAnExistingSubFolderOnly) {
 
     const auto result = renameFile(b, "nosub/name.txt");
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "重命名失败: " + b + " -> " + (dir / "nosub/name.txt") +
-                                  ", 错误: No such file or directory (os error 2)");
+    EXPECT_EQ(result.error(),
+              "重命名失败: " + b + " -> " + dir.path() + testing::kSeparator + "nosub/name.txt" +
+                  ", 错误: " + testing::systemErrorText(testing::kErrorPathNotFound));
     EXPECT_FALSE(testing::exists(dir / "nosub"));
     EXPECT_EQ(testing::readFile(b), "B");
 }
@@ -85,6 +90,11 @@ TEST(RenameFile, MovesIntoAnExistingSubFolderOnly) {
 TEST(RenameFile, RefusesWhatCannotBeRenamed) {
     TempDir dir;
     const std::string a = dir.writeFile("a.txt", "A");
+#ifdef _WIN32
+    const std::string root = dir.path().substr(0, 3);  // the temporary folder's drive, "C:\\"
+#else
+    const std::string root = "/";
+#endif
     const struct {
         const char* name;
         std::string oldPath;
@@ -92,9 +102,10 @@ TEST(RenameFile, RefusesWhatCannotBeRenamed) {
         std::string error;
     } cases[] = {
         {"missing source", dir / "missing.txt", "x.txt", "源文件不存在: " + (dir / "missing.txt")},
-        {"root has no parent", "/", "x", "无法获取父目录: /"},
+        {"root has no parent", root, "x", "无法获取父目录: " + root},
         {"empty new name", a, "",
-         "重命名失败: " + a + " -> " + dir.path() + "/, 错误: File exists (os error 17)"},
+         "重命名失败: " + a + " -> " + dir.path() + testing::kSeparator +
+             ", 错误: " + testing::systemErrorText(testing::kErrorFileExists)},
     };
     for (const auto& c : cases) {
         const auto result = renameFile(c.oldPath, c.newName);
@@ -199,13 +210,13 @@ TEST(UndoRename, FailsWithTheSystemsTextAlone) {
     const struct {
         std::string oldPath, newPath, error;
     } cases[] = {
-        {dir / "a.txt", b, "File exists (os error 17)"},
-        {dir / "c.txt", dir / "missing.txt", "No such file or directory (os error 2)"},
+        {dir / "a.txt", b, testing::systemErrorText(testing::kErrorFileExists)},
+        {dir / "c.txt", dir / "missing.txt", testing::systemErrorText(testing::kErrorFileNotFound)},
     };
     for (const auto& c : cases) {
         const auto result = undoRename(c.oldPath, c.newPath);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error(), c.error);
+        ASSERT_FALSE(result.ok()) << c.newPath;
+        EXPECT_EQ(result.error(), c.error) << c.newPath;
     }
     EXPECT_EQ(testing::readFile(dir / "a.txt"), "A");
     EXPECT_EQ(testing::readFile(b), "B");

@@ -6,16 +6,17 @@ QUORREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libgtest-dev
-  xvfb xauth x11-utils fonts-noto-cjk
+  xvfb xauth x11-utils xdotool fonts-noto-cjk fonts-noto-color-emoji
   rename mmv
 )
 QUORREL_MIN_NODE_MAJOR=20
 
 say() { printf 'quorrel: %s\n' "$*" >&2; }
 
+# The packages of QUORREL_PACKAGES and of the arguments that are not installed.
 missing_packages() {
   local package
-  for package in "${QUORREL_PACKAGES[@]}"; do
+  for package in "${QUORREL_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       printf '%s\n' "$package"
   done
@@ -26,9 +27,10 @@ node_is_usable() {
     [ "$(node -p 'process.versions.node.split(".")[0]')" -ge "$QUORREL_MIN_NODE_MAJOR" ]
 }
 
+# Installs QUORREL_PACKAGES, and the packages given as arguments, when missing.
 install_missing() {
   local missing
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(missing_packages "$@")
   node_is_usable || missing+=(nodejs npm)
   if [ "${#missing[@]}" -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
@@ -39,7 +41,8 @@ install_missing() {
     say "installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q >/dev/null
-    apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+    # Wait for another apt run on the machine rather than fail at once.
+    apt-get install -o DPkg::Lock::Timeout=600 -y -q --no-install-recommends "${missing[@]}" >/dev/null
   fi
   if ! node_is_usable; then
     say "Node.js $QUORREL_MIN_NODE_MAJOR or newer is needed; found $(node --version 2>/dev/null || echo none)"

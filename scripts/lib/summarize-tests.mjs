@@ -1,5 +1,4 @@
-// Adds up the results of the three test layers and prints "N passed, N failed".
-// A layer that left no results counts as one failure.
+// Adds up the results of the test layers and prints "N passed, N failed".
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 
@@ -47,28 +46,40 @@ function tap(text) {
 }
 
 const layers = [
-  ['C++', 'gtest.json', googleTest],
-  ['TypeScript', 'vitest.json', vitest],
-  ['end-to-end', 'e2e.tap', tap],
+  ['C++ (Linux)', ['gtest-fs.json', 'gtest-qt.json'], googleTest],
+  ['C++ (Windows, Wine)', ['gtest-windows.json'], googleTest],
+  ['TypeScript', ['vitest.json'], vitest],
+  ['end-to-end', ['e2e.tap'], tap],
 ]
 
+// A results file that is missing or unreadable counts as one failure.
+function layerCounts(files, parse) {
+  const counts = { passed: 0, failed: 0, skipped: 0 }
+  const missing = []
+  for (const file of files) {
+    const text = readOrNull(file)
+    let found
+    try {
+      found = text === null ? null : parse(text)
+    } catch {
+      found = null
+    }
+    if (found === null) {
+      missing.push(file)
+      found = { passed: 0, failed: 1, skipped: 0 }
+    }
+    for (const key of Object.keys(counts)) counts[key] += found[key]
+  }
+  return { counts, missing }
+}
+
 const total = { passed: 0, failed: 0, skipped: 0 }
-for (const [label, file, parse] of layers) {
-  const text = readOrNull(file)
-  let counts
-  try {
-    counts = text === null ? null : parse(text)
-  } catch {
-    counts = null
-  }
-  if (counts === null) {
-    console.log(`${label}: no results`)
-    counts = { passed: 0, failed: 1, skipped: 0 }
-  } else {
-    console.log(
-      `${label}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`,
-    )
-  }
+for (const [label, files, parse] of layers) {
+  const { counts, missing } = layerCounts(files, parse)
+  const note = missing.length ? ` (no results in ${missing.join(', ')})` : ''
+  console.log(
+    `${label}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped${note}`,
+  )
   for (const key of Object.keys(total)) total[key] += counts[key]
 }
 console.log(`${total.passed} passed, ${total.failed} failed`)

@@ -11,6 +11,7 @@ import {
   clickButton,
   clickText,
   headerText,
+  loadedRowCount,
   tableRows,
   visible,
   waitForToast,
@@ -68,8 +69,10 @@ describe('renaming a folder of files on the batch-rename page', () => {
     assert.equal(dialog.kind, 'folder')
     assert.equal(dialog.multiple, false)
     assert.ok(dialog.defaultPath, 'the dialog opens in the home folder')
-    // The table holds its first batch of 200 rows.
-    assert.equal((await tableRows(page)).length, 200)
+    // The table holds its first batch of 200 rows, and draws those in view.
+    assert.equal(await loadedRowCount(page), 200)
+    const drawn = await tableRows(page)
+    assert.ok(drawn.length > 5 && drawn.length < 40, `${drawn.length} rows drawn`)
   })
 
   test('narrows the list with a filter shown as a tag', async () => {
@@ -83,7 +86,9 @@ describe('renaming a folder of files on the batch-rename page', () => {
     assert.deepEqual(tags, ['文件名 包含 file'])
     await waitFor('the filtered table', async () => {
       const rows = await tableRows(page)
-      return rows.length === 200 && rows.every(([, name]) => name.startsWith('file_'))
+      return (
+        (await loadedRowCount(page)) === 200 && rows.every(([, name]) => name.startsWith('file_'))
+      )
     })
     assert.equal(await headerText(page), `共 ${FILE_COUNT + NOTE_COUNT} 个文件`)
   })
@@ -103,7 +108,7 @@ describe('renaming a folder of files on the batch-rename page', () => {
       assert.equal(tinted, true)
     })
     const tints = await page.$$eval(
-      '.file-list-container .el-table__body-wrapper tbody tr.changed-row td',
+      '.file-list-container .file-table-body tbody tr.changed-row td',
       (cells) => [
         ...new Set(
           cells

@@ -11,11 +11,13 @@ describe('the main window and its frame', () => {
     await app?.close()
   })
 
-  test('is titled Quorrel at 1250 × 800 and starts on the Home route', async () => {
+  test('is titled Quorrel, shows its page at 1250 × 800 and starts on the Home route', async () => {
     const geometry = await waitFor('the Quorrel window', () => windowGeometry('Quorrel'))
-    assert.deepEqual(geometry, { width: 1250, height: 800 })
     const inner = await app.page.evaluate(() => [window.innerWidth, window.innerHeight])
     assert.deepEqual(inner, [1250, 800])
+    // The menu bar sits above the page, inside the window.
+    assert.equal(geometry.width, 1250)
+    assert.ok(geometry.height > 800 && geometry.height < 860, `height ${geometry.height}`)
     assert.equal(new URL(app.page.url()).pathname, '/')
   })
 

@@ -44,6 +44,25 @@ function readLines(file) {
 }
 
 /**
+ * Keeps the text of every toast message as it appears, in the page's
+ * `__toastLog`. A message stays 3000 ms, and a page busy with a large list
+ * may be too busy to answer a test's question for longer than that.
+ */
+function logToasts() {
+  if (window.__toastLog) return
+  window.__toastLog = []
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType === 1 && node.classList.contains('el-message')) {
+          window.__toastLog.push(node.textContent.trim())
+        }
+      }
+    }
+  }).observe(document.documentElement, { childList: true, subtree: true })
+}
+
+/**
  * Starts the program. `dialogAnswers` answers the native dialogs in order:
  * null for a cancelled dialog, or an array of full paths.
  */
@@ -80,6 +99,8 @@ export async function startApp({ dialogAnswers = [], binary = testHost } = {}) {
       return pages.find((candidate) => candidate.url().startsWith('quorrel://'))
     })
     await page.waitForSelector('#app .app-wrapper', { timeout: 30000 })
+    await page.evaluateOnNewDocument(logToasts)
+    await page.evaluate(logToasts)
 
     return {
       page,

@@ -26,15 +26,16 @@ export async function clickText(page, text) {
   await element.click()
 }
 
+/** Waits for a toast message with this text, shown since the last wait that found it. */
 export async function waitForToast(page, text, timeoutMs = undefined) {
   await waitFor(
     `the message "${text}"`,
     () =>
-      page.$$eval(
-        '.el-message',
-        (messages, text) => messages.some((m) => m.textContent.trim() === text),
-        text,
-      ),
+      page.evaluate((text) => {
+        const at = window.__toastLog.indexOf(text)
+        if (at >= 0) window.__toastLog.splice(at, 1)
+        return at >= 0
+      }, text),
     timeoutMs,
   )
 }
@@ -42,9 +43,18 @@ export async function waitForToast(page, text, timeoutMs = undefined) {
 export const headerText = (page) =>
   page.$eval('.batch-rename-card .card-header', (h) => h.textContent.trim())
 
-/** The body rows of the table: [shown position, old name, new name, tinted]. */
+/**
+ * The rows the table has loaded: its body is as tall as they are, though it
+ * draws only the ones in view.
+ */
+export const loadedRowCount = (page) =>
+  page.$eval('.file-list-container .rows-extent', (extent) =>
+    Math.floor(extent.getBoundingClientRect().height / 40),
+  )
+
+/** The body rows the table draws: [shown position, old name, new name, tinted]. */
 export const tableRows = (page) =>
-  page.$$eval('.file-list-container .el-table__body-wrapper tbody tr', (rows) =>
+  page.$$eval('.file-list-container .file-table-body tbody tr', (rows) =>
     rows.map((row) => {
       const cells = [...row.querySelectorAll('td')].map((td) => td.textContent.trim())
       return [cells[1], cells[2], cells[3], row.classList.contains('changed-row')]

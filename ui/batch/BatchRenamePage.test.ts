@@ -7,6 +7,7 @@ import { homeDir, openDialog, readDir } from '@workspace/host'
 import { toast } from '@workspace/toast'
 import { useFileStore } from '@workspace/file-store'
 import { prepareRenameEngine } from '@engine/index'
+import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/app-commands'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
 vi.mock('@workspace/host', () => ({
@@ -21,10 +22,11 @@ vi.mock('@workspace/toast', () => ({
   confirmWarning: vi.fn(),
 }))
 let pinia: ReturnType<typeof createPinia>
+let commands: AppCommands
 
 function mountPage() {
   return mount(BatchRenamePage, {
-    global: { plugins: [pinia, ElementPlus] },
+    global: { plugins: [pinia, ElementPlus], provide: { [appCommandsKey]: commands } },
     attachTo: document.body,
   })
 }
@@ -63,6 +65,7 @@ beforeAll(() => prepareRenameEngine())
 beforeEach(() => {
   pinia = createPinia()
   setActivePinia(pinia)
+  commands = createAppCommands({ showBatchPage: async () => {} })
   vi.clearAllMocks()
   vi.mocked(homeDir).mockResolvedValue('/home/me')
 })
@@ -75,7 +78,7 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
     const page = mountPage()
     await settle()
     expect(page.find('.card-header').text()).toBe('共 0 个文件')
-    expect(page.find('.el-table__empty-text').text()).toBe('没有要处理的文件')
+    expect(page.find('.empty-rows').text()).toBe('没有要处理的文件')
     expect(isDisabled(page, '全选')).toBe(false)
     for (const text of ['取消全选', '删除选中文件', '清除过滤', '清空', '撤销', '重做', '执行']) {
       expect(isDisabled(page, text), text).toBe(true)
@@ -106,7 +109,7 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
     await settle()
     expect(page.find('.filter-tags').text()).toBe('文件名 包含 photo1')
     expect(page.find('.card-header').text()).toBe('共 3 个文件')
-    expect(page.findAll('.el-table__body-wrapper tbody tr')).toHaveLength(1)
+    expect(page.findAll('.file-table-body tbody tr')).toHaveLength(1)
     expect(isDisabled(page, '清除过滤')).toBe(false)
   })
 
@@ -125,6 +128,21 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
     expect(page.find('.card-header').text()).toBe('共 0 个文件')
   })
 
+  it("ticks every row on the menu's select all and none on its deselect all", async () => {
+    useFileStore().addFiles(listing(3).map((f) => ({ ...f, lastModified: 1 })))
+    const page = mountPage()
+    await settle()
+    await commands.runMenuCommand('menu-select-all')
+    await settle()
+    expect(page.findAll('.file-table-body .el-checkbox.is-checked')).toHaveLength(3)
+    expect(isDisabled(page, '删除选中文件')).toBe(false)
+    await new Promise((done) => setTimeout(done, 600))
+    await commands.runMenuCommand('menu-deselect-all')
+    await settle()
+    expect(page.findAll('.file-table-body .el-checkbox.is-checked')).toHaveLength(0)
+    expect(isDisabled(page, '删除选中文件')).toBe(true)
+  })
+
   it('builds its own state afresh on every visit but keeps the file list', async () => {
     useFileStore().addFiles(listing(2).map((f) => ({ ...f, lastModified: 1 })))
     const first = mountPage()
@@ -141,6 +159,6 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
     expect(second.find('.filter-tags').exists()).toBe(false)
     expect(second.find('.show-path').classes()).not.toContain('is-checked')
     expect(second.find('.card-header').text()).toBe('共 2 个文件')
-    expect(second.findAll('.el-table__body-wrapper tbody tr')).toHaveLength(2)
+    expect(second.findAll('.file-table-body tbody tr')).toHaveLength(2)
   })
 })

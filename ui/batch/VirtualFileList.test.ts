@@ -1,158 +1,98 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount, type VueWrapper } from '@vue/test-utils'
+import { afterEach, describe, expect, it } from 'vitest'
+import { mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import { nextTick } from 'vue'
-import type { SortConfig } from '@workspace/batch-page'
+import { effectScope, nextTick, reactive, shallowRef } from 'vue'
+import { useFileTable } from '@workspace/file-table'
 import type { PreviewRow } from '@workspace/types'
 import VirtualFileList from './VirtualFileList.vue'
 
 const rows = (count: number, changed: (i: number) => boolean = () => false): PreviewRow[] =>
   Array.from({ length: count }, (_, i) => ({
-    name: `f${String(i).padStart(3, '0')}.txt`,
-    newName: changed(i) ? `new${i}.txt` : `f${String(i).padStart(3, '0')}.txt`,
+    name: `f${i}.txt`,
+    newName: changed(i) ? `new${i}.txt` : `f${i}.txt`,
     path: '/p',
-    size: (i * 7919) % 1000,
+    size: i,
     lastModified: 0,
   }))
 
-const unsorted: SortConfig = { prop: '', order: null }
-
-function mountList(items: PreviewRow[], props: Record<string, unknown> = {}) {
-  return mount(VirtualFileList, {
-    props: {
-      items,
-      itemHeight: 40,
-      showPath: false,
-      sortConfig: unsorted,
-      showAffectedOnly: false,
-      ...props,
-    },
+function mountList(items: PreviewRow[]) {
+  const view = reactive({
+    mode: 'preview' as 'preview' | 'affected',
+    sort: { prop: '', order: null },
+  })
+  const table = effectScope().run(() => useFileTable({ items: shallowRef(items), view }))!
+  const wrapper = mount(VirtualFileList, {
+    props: { table, hasItems: items.length > 0, itemHeight: 40, showPath: false },
     global: { plugins: [ElementPlus] },
     attachTo: document.body,
   })
+  return { wrapper, table, view }
 }
 
-type ListWrapper = VueWrapper<InstanceType<typeof VirtualFileList>>
-
-/** The body rows as the table shows them (the fixed columns are drawn twice). */
-function shownNames(wrapper: ListWrapper): string[] {
-  return wrapper
-    .findAll('.el-table__body-wrapper tbody tr')
-    .map((tr) => tr.findAll('td')[2]?.text() ?? '')
-}
-
-/** Pretends the user scrolled the body to its end. */
-async function scrollToEnd(wrapper: ListWrapper) {
-  const body = wrapper.find('.el-table__body-wrapper .el-scrollbar__wrap').element as HTMLElement
-  Object.defineProperty(body, 'scrollHeight', { configurable: true, value: 1000 })
-  Object.defineProperty(body, 'clientHeight', { configurable: true, value: 400 })
-  body.scrollTop = 600
+/** Pretends the body shows 360 px and is scrolled to `top`. */
+async function scrollTo(wrapper: ReturnType<typeof mountList>['wrapper'], top: number) {
+  const body = wrapper.find('.file-table-body .el-scrollbar__wrap').element as HTMLElement
+  Object.defineProperty(body, 'clientHeight', { configurable: true, value: 360 })
+  body.scrollTop = top
   body.dispatchEvent(new Event('scroll'))
-  await nextTick()
+  await settle()
 }
 
-const lastSelection = (wrapper: ListWrapper) =>
-  (wrapper.emitted('selection-change')?.slice(-1)[0]?.[0] ?? []) as PreviewRow[]
+const drawn = (wrapper: ReturnType<typeof mountList>['wrapper']) =>
+  wrapper.findAll('.file-table-body tbody tr').map((tr) => {
+    const cells = tr.findAll('td').map((td) => td.text())
+    return [cells[1], cells[2]]
+  })
 
-beforeEach(() => vi.useFakeTimers())
+async function settle() {
+  for (let i = 0; i < 3; i++) await nextTick()
+}
+
 afterEach(() => {
-  vi.useRealTimers()
   document.body.innerHTML = ''
 })
 
-async function settle() {
-  await nextTick()
-  await nextTick()
-}
-
-// Rendering hundreds of table rows in jsdom is slow, the more so beside the other suites.
 describe('VirtualFileList', { timeout: 30000 }, () => {
-  it('loads 450 rows in batches of 200 as the user nears the end', async () => {
-    const wrapper = mountList(rows(450))
+  it('draws only the rows in view of every loaded row, numbered by position', async () => {
+    const { wrapper, table } = mountList(rows(5000))
+    table.selectAll() // every row loaded
     await settle()
-    expect(shownNames(wrapper)).toHaveLength(200)
-
-    await scrollToEnd(wrapper)
-    expect(wrapper.find('.loading-tip').text()).toBe('loading...')
-    await vi.advanceTimersByTimeAsync(99)
-    expect(shownNames(wrapper)).toHaveLength(200)
-    await vi.advanceTimersByTimeAsync(1)
-    await settle()
-    // jsdom keeps the body "near the end", so the check after the update asks for the next batch.
-    await vi.advanceTimersByTimeAsync(100)
-    await settle()
-    expect(shownNames(wrapper)).toHaveLength(450)
-    expect(wrapper.find('.loading-tip').exists()).toBe(false)
+    await scrollTo(wrapper, 40 * 3000)
+    const shown = drawn(wrapper)
+    expect(shown.length).toBeLessThan(30)
+    expect(shown).toContainEqual(['3001', 'f3000.txt'])
+    // The body is as tall as every loaded row, so the scroll bar tells where the user is.
+    const extent = wrapper.find('.rows-extent').element as HTMLElement
+    expect(extent.style.height).toBe(`${5000 * 40 + 1}px`)
   })
 
-  it('shows only changed rows, numbered from 1, in the affected mode', async () => {
-    const wrapper = mountList(rows(450, (i) => i % 15 === 0))
+  it('tints changed rows by their position and marks nothing else', async () => {
+    const { wrapper } = mountList(rows(4, (i) => i > 1))
     await settle()
-    await wrapper.setProps({ showAffectedOnly: true })
-    await settle()
-    expect(shownNames(wrapper)).toHaveLength(30)
-    const firstRow = wrapper.find('.el-table__body-wrapper tbody tr')
-    expect(firstRow.findAll('td')[1]?.text()).toBe('1')
-    expect(firstRow.classes()).toEqual(expect.arrayContaining(['changed-row', 'even-row']))
-    await scrollToEnd(wrapper)
-    expect(wrapper.find('.loading-tip').exists()).toBe(false)
-  })
-
-  it('sorts the loaded rows and merges a further batch into the order', async () => {
-    const items = rows(450)
-    const wrapper = mountList(items, { sortConfig: { prop: 'size', order: 'ascending' } })
-    await settle()
-    const sizesOf = () =>
-      shownNames(wrapper).map((name) => items.find((row) => row.name === name)!.size)
-    expect(sizesOf()).toEqual(
-      items
-        .slice(0, 200)
-        .map((row) => row.size)
-        .sort((a, b) => a - b),
-    )
-    await scrollToEnd(wrapper)
-    await vi.advanceTimersByTimeAsync(100)
-    await settle()
-    const sizes = sizesOf()
-    expect(sizes.length).toBeGreaterThan(200)
-    expect(sizes).toEqual([...sizes].sort((a, b) => a - b))
-  })
-
-  it('forgets ticked rows when a further batch loads', async () => {
-    const wrapper = mountList(rows(450))
-    await settle()
-    const boxes = wrapper.findAll('.el-table__body-wrapper tbody .el-checkbox input')
-    for (const box of boxes.slice(0, 3)) await box.setValue(true)
-    expect(lastSelection(wrapper)).toHaveLength(3)
-    await scrollToEnd(wrapper)
-    await vi.advanceTimersByTimeAsync(100)
-    await settle()
-    expect(lastSelection(wrapper)).toEqual([])
-  })
-
-  it('selects every filtered row with "全选", also the ones the affected mode hides', async () => {
-    const items = rows(450, (i) => i < 30)
-    const wrapper = mountList(items, { showAffectedOnly: true })
-    await settle()
-    wrapper.vm.selectAll()
-    await settle()
-    expect(lastSelection(wrapper)).toHaveLength(450)
-    const ticked = wrapper.findAll('.el-table__body-wrapper tbody .el-checkbox.is-checked')
-    expect(ticked.length).toBeGreaterThanOrEqual(30)
-    wrapper.vm.deselectAll()
-    expect(lastSelection(wrapper)).toEqual([])
+    const classes = wrapper.findAll('.file-table-body tbody tr').map((tr) => tr.classes())
+    expect(classes[1]).not.toContain('changed-row')
+    expect(classes[2]).toEqual(expect.arrayContaining(['changed-row', 'even-row']))
+    expect(classes[3]).toEqual(expect.arrayContaining(['changed-row', 'odd-row']))
   })
 
   it('tells an empty list from an empty affected view', async () => {
-    const wrapper = mountList([])
+    const empty = mountList([])
     await settle()
-    expect(wrapper.find('.el-table__empty-text').text()).toBe('没有要处理的文件')
-    expect(wrapper.find('thead .el-button').attributes('disabled')).toBeDefined()
-    expect(wrapper.findAll('thead .caret-wrapper')).toHaveLength(0)
+    expect(empty.wrapper.find('.empty-rows').text()).toBe('没有要处理的文件')
+    expect(empty.wrapper.find('thead .el-button').attributes('disabled')).toBeDefined()
+    expect(empty.wrapper.findAll('thead .caret-wrapper')).toHaveLength(0)
 
-    await wrapper.setProps({ items: rows(3), showAffectedOnly: true })
+    const unchanged = mountList(rows(3))
+    unchanged.view.mode = 'affected'
     await settle()
-    expect(wrapper.find('.el-table__empty-text').text()).toBe('No Data')
+    expect(unchanged.wrapper.find('.empty-rows').text()).toBe('No Data')
+  })
+
+  it('shows the loading tip while a further batch is on its way', async () => {
+    const { wrapper, table } = mountList(rows(450))
+    table.scrolled({ scrollHeight: 8000, scrollTop: 7700, clientHeight: 360 })
+    await settle()
+    expect(wrapper.find('.loading-tip').text()).toBe('loading...')
   })
 })

@@ -1,6 +1,6 @@
-#include "os_error.h"
-
 #include <system_error>
+
+#include "os_error.h"
 
 namespace quorrel::fs {
 

@@ -1,0 +1,215 @@
+#include "app_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <vector>
+
+namespace quorrel {
+namespace {
+
+enum class Entry { Item, Separator, About, Hide, HideOthers, ShowAll, Quit };
+
+struct MenuEntry {
+    Entry kind = Entry::Item;
+    const char* id = "";
+    const char* label = "";
+    const char* accelerator = "";
+    // A focused text field keeps this item's keys for editing its text.
+    bool textFieldKeepsKeys = false;
+};
+
+struct Menu {
+    const char* title;
+    std::vector<MenuEntry> entries;
+};
+
+constexpr MenuEntry separator{Entry::Separator};
+
+const std::vector<Menu>& menuTable() {
+    static const std::vector<Menu> table{
+        {"Quorrel",
+         {{Entry::About},
+          separator,
+          {Entry::Item, "preferences", "偏好设置...", "cmd+,"},
+          separator,
+          {Entry::Hide},
+          {Entry::HideOthers},
+          {Entry::ShowAll},
+          separator,
+          {Entry::Quit}}},
+        {"文件",
+         {{Entry::Item, "import_folder", "导入文件夹...", "cmd+o"},
+          {Entry::Item, "import_files", "导入文件...", "cmd+shift+o"},
+          separator,
+          {Entry::Item, "select_all", "全选", "cmd+a", true},
+          {Entry::Item, "deselect_all", "取消全选", "cmd+d"},
+          {Entry::Item, "remove_selected", "删除选中", "cmd+backspace", true},
+          {Entry::Item, "clear_all", "清空列表", "cmd+shift+backspace", true}}},
+        {"视图",
+         {{Entry::Item, "preview_mode", "仅显示预览"},
+          {Entry::Item, "affected_mode", "仅显示受影响文件"},
+          separator,
+          {Entry::Item, "toggle_path", "显示/隐藏目录", "cmd+p"}}},
+        {"操作",
+         {{Entry::Item, "execute", "执行重命名", "cmd+enter"},
+          separator,
+          {Entry::Item, "undo", "撤销", "cmd+z", true},
+          {Entry::Item, "redo", "重做", "cmd+shift+z", true}}},
+        {"帮助",
+         {{Entry::Item, "documentation", "使用文档"},
+          {Entry::Item, "check_updates", "检查更新..."},
+          separator,
+          {Entry::Item, "feedback", "反馈问题"},
+          {Entry::Item, "about", "关于 Quorrel"}}},
+    };
+    return table;
+}
+
+// Outside macOS the system has no About panel and no way to bring a hidden
+// program back, so of the standard items only Hide (which minimizes) and Quit
+// are shown, as on Windows.
+bool isShownHere(Entry kind) {
+#if defined(Q_OS_MACOS)
+    (void)kind;
+    return true;
+#else
+    return kind != Entry::About && kind != Entry::HideOthers && kind != Entry::ShowAll;
+#endif
+}
+
+int keyNamed(const QString& name) {
+    if (name.size() == 1 && name.at(0).isLetter())
+        return Qt::Key_A + (name.at(0).toLower().unicode() - 'a');
+    if (name == QLatin1String(",")) return Qt::Key_Comma;
+    if (name == QLatin1String("backspace")) return Qt::Key_Backspace;
+    if (name == QLatin1String("enter")) return Qt::Key_Return;
+    return Qt::Key_unknown;
+}
+
+QAction* addStandardItem(QMenu& menu, Entry kind, QMainWindow& window) {
+    switch (kind) {
+        case Entry::About: {
+            QAction* about = menu.addAction(QStringLiteral("About Quorrel"));
+            about->setMenuRole(QAction::AboutRole);
+            QObject::connect(about, &QAction::triggered, &window, [&window] {
+                QMessageBox::about(&window, QStringLiteral("Quorrel"),
+                                   QStringLiteral("Quorrel %1").arg(qApp->applicationVersion()));
+            });
+            return about;
+        }
+        case Entry::Hide: {
+            QAction* hide = menu.addAction(QStringLiteral("Hide"));
+            hide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+            QObject::connect(hide, &QAction::triggered, &window, [&window] {
+#if defined(Q_OS_MACOS)
+                window.hide();
+#else
+                window.showMinimized();
+#endif
+            });
+            return hide;
+        }
+        case Entry::HideOthers:
+            return menu.addAction(QStringLiteral("Hide Others"));
+        case Entry::ShowAll:
+            return menu.addAction(QStringLiteral("Show All"));
+        case Entry::Quit: {
+            QAction* quit = menu.addAction(QStringLiteral("Quit"));
+            quit->setMenuRole(QAction::QuitRole);
+            QObject::connect(quit, &QAction::triggered, &window, [&window] {
+                window.close();
+                QCoreApplication::quit();
+            });
+            return quit;
+        }
+        case Entry::Item:
+        case Entry::Separator:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString menuEventName(const QString& id) {
+    QString name = id;
+    return QStringLiteral("menu-") + name.replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QList<QKeySequence> acceleratorKeys(const QString& accelerator) {
+    if (accelerator.isEmpty()) return {};
+    Qt::KeyboardModifiers modifiers;
+    int key = Qt::Key_unknown;
+    for (const QString& part : accelerator.split(QLatin1Char('+'))) {
+        // Qt's Ctrl is the Command key on macOS.
+        if (part == QLatin1String("cmd")) {
+            modifiers |= Qt::ControlModifier;
+        } else if (part == QLatin1String("shift")) {
+            modifiers |= Qt::ShiftModifier;
+        } else {
+            key = keyNamed(part);
+        }
+    }
+    if (key == Qt::Key_unknown) return {};
+    QList<QKeySequence> keys{QKeySequence(QKeyCombination(modifiers, Qt::Key(key)))};
+    if (key == Qt::Key_Return) keys << QKeySequence(QKeyCombination(modifiers, Qt::Key_Enter));
+    return keys;
+}
+
+AppMenu::AppMenu(QMainWindow& window, std::function<void(const QString& id)> onItem)
+    : QObject(&window) {
+    QMenuBar* bar = window.menuBar();
+    for (const Menu& menuEntry : menuTable()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(menuEntry.title));
+        // The "Quorrel" menu begins with a separator where About is not shown.
+        menu->setSeparatorsCollapsible(false);
+        for (const MenuEntry& entry : menuEntry.entries) {
+            if (entry.kind == Entry::Separator) {
+                menu->addSeparator();
+                continue;
+            }
+            if (entry.kind != Entry::Item) {
+                if (isShownHere(entry.kind)) addStandardItem(*menu, entry.kind, window);
+                continue;
+            }
+            const QString id = QString::fromLatin1(entry.id);
+            const QList<QKeySequence> keys =
+                acceleratorKeys(QString::fromLatin1(entry.accelerator));
+            QAction* item = menu->addAction(QString::fromUtf8(entry.label));
+            if (entry.textFieldKeepsKeys) {
+                // Written after a tab, the keys stand in the menu's key column.
+                item->setText(item->text() + QLatin1Char('\t') +
+                              keys.first().toString(QKeySequence::NativeText));
+                editingItems_.insert(id, {item, keys});
+            } else {
+                item->setShortcuts(keys);
+            }
+            item->setMenuRole(id == QLatin1String("preferences") ? QAction::PreferencesRole
+                                                                 : QAction::NoRole);
+            connect(item, &QAction::triggered, this, [onItem, id] { onItem(id); });
+        }
+    }
+}
+
+bool AppMenu::activateEditingKey(const QKeySequence& key) {
+    for (const EditingItem& item : std::as_const(editingItems_)) {
+        if (item.keys.contains(key)) {
+            item.action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AppMenu::activateEditingItem(const QString& id) {
+    const auto item = editingItems_.constFind(id);
+    if (item == editingItems_.constEnd()) return false;
+    item->action->trigger();
+    return true;
+}
+
+}  // namespace quorrel

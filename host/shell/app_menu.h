@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMainWindow;
+
+namespace quorrel {
+
+// The event a program item sends the page: "menu-" and the item's id with
+// every "_" turned into "-".
+QString menuEventName(const QString& id);
+
+// The keys of an accelerator written as "cmd+shift+o": "cmd" is Ctrl on
+// Linux and Windows and Command on macOS. "enter" is the main Enter key and
+// the keypad's.
+QList<QKeySequence> acceleratorKeys(const QString& accelerator);
+
+// The application menu on the main window's menu bar, built once and never
+// changed. A program item calls onItem with its id; the standard items act on
+// the window themselves.
+class AppMenu : public QObject {
+    Q_OBJECT
+
+public:
+    AppMenu(QMainWindow& window, std::function<void(const QString& id)> onItem);
+
+    // The items whose keys a focused text field of the page keeps for its
+    // own editing (select all, undo, redo, delete a word, delete a line).
+    // Their keys are written beside their labels but are not shortcuts of
+    // the window: the web view hands back the keys that its page leaves
+    // alone, and a shortcut would then take the key a text field had no use
+    // for (Ctrl+Z with nothing left to undo would undo the last batch on
+    // disk). EditingKeyRouter delivers them instead.
+    //
+    // Activates the item whose keys these are, as a click would; false when
+    // no such item has them.
+    bool activateEditingKey(const QKeySequence& key);
+
+    // Activates the item with this id, for its key pressed in the page
+    // outside a text field; false for any other item.
+    bool activateEditingItem(const QString& id);
+
+private:
+    struct EditingItem {
+        QAction* action;
+        QList<QKeySequence> keys;
+    };
+    QHash<QString, EditingItem> editingItems_;
+};
+
+}  // namespace quorrel

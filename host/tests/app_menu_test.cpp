@@ -1,0 +1,175 @@
+#include "../shell/app_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "../shell/editing_keys.h"
+
+namespace quorrel {
+namespace {
+
+TEST(MenuEventName, PrefixesTheIdAndTurnsUnderscoresIntoHyphens) {
+    EXPECT_EQ(menuEventName("import_folder"), "menu-import-folder");
+    EXPECT_EQ(menuEventName("execute"), "menu-execute");
+}
+
+TEST(AcceleratorKeys, TurnsCmdIntoCtrl) {
+    const struct {
+        const char* accelerator;
+        QList<QKeySequence> keys;
+    } cases[] = {
+        {"cmd+o", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"cmd+shift+o", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
+        {"cmd+,", {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
+        {"cmd+backspace", {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}},
+        {"cmd+shift+backspace", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace)}},
+        {"cmd+enter",
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {"", {}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(acceleratorKeys(row.accelerator), row.keys) << row.accelerator;
+    }
+}
+
+class AppMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "quorrel_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        menu_ = new AppMenu(window_, [this](const QString& id) { clicked_ << id; });
+    }
+
+    // Each menu as "title: entry | entry ...", an entry as its label and the
+    // text of its keys, a separator as "-".
+    QStringList layout() const {
+        QStringList menus;
+        for (QAction* menuAction : window_.menuBar()->actions()) {
+            QStringList entries;
+            for (QAction* entry : menuAction->menu()->actions()) {
+                if (entry->isSeparator()) {
+                    entries << "-";
+                } else if (entry->shortcut().isEmpty()) {
+                    entries << entry->text().replace('\t', ' ');
+                } else {
+                    entries << entry->text() + " " + entry->shortcut().toString();
+                }
+            }
+            menus << menuAction->text() + ": " + entries.join(" | ");
+        }
+        return menus;
+    }
+
+    QAction* item(const QString& label) const {
+        for (QAction* menuAction : window_.menuBar()->actions()) {
+            for (QAction* entry : menuAction->menu()->actions()) {
+                if (entry->text() == label) return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    QMainWindow window_;
+    AppMenu* menu_ = nullptr;
+    QStringList clicked_;
+};
+
+TEST_F(AppMenuTest, HasTheFiveMenusWithTheirItemsKeysAndSeparators) {
+    EXPECT_EQ(layout(),
+              QStringList({
+                  "Quorrel: - | 偏好设置... Ctrl+, | - | Hide Ctrl+H | - | Quit",
+                  "文件: 导入文件夹... Ctrl+O | 导入文件... Ctrl+Shift+O | - | 全选 Ctrl+A | "
+                  "取消全选 Ctrl+D | 删除选中 Ctrl+Backspace | 清空列表 "
+                  "Ctrl+Shift+Backspace",
+                  "视图: 仅显示预览 | 仅显示受影响文件 | - | 显示/隐藏目录 Ctrl+P",
+                  "操作: 执行重命名 Ctrl+Return | - | 撤销 Ctrl+Z | 重做 Ctrl+Shift+Z",
+                  "帮助: 使用文档 | 检查更新... | - | 反馈问题 | 关于 Quorrel",
+              }));
+    for (QAction* menuAction : window_.menuBar()->actions()) {
+        for (QAction* entry : menuAction->menu()->actions()) {
+            EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+            EXPECT_FALSE(entry->isCheckable()) << entry->text().toStdString();
+        }
+    }
+}
+
+TEST_F(AppMenuTest, AClickOnAProgramItemReportsItsId) {
+    for (const char* label : {"执行重命名", "关于 Quorrel", "仅显示受影响文件", "偏好设置..."}) {
+        item(label)->trigger();
+    }
+    EXPECT_EQ(clicked_, QStringList({"execute", "about", "affected_mode", "preferences"}));
+}
+
+TEST_F(AppMenuTest, ThePageMayActivateOnlyTheItemsWhoseKeysTextFieldsKeep) {
+    for (const char* id : {"select_all", "remove_selected", "clear_all", "undo", "redo"}) {
+        EXPECT_TRUE(menu_->activateEditingItem(id)) << id;
+    }
+    EXPECT_FALSE(menu_->activateEditingItem("execute"));
+    EXPECT_FALSE(menu_->activateEditingItem("quit"));
+    EXPECT_EQ(clicked_,
+              QStringList({"select_all", "remove_selected", "clear_all", "undo", "redo"}));
+}
+
+// Real key presses through Qt's shortcut handling: inside the web view the
+// editing keys are the page's, also when the view hands them back unused;
+// everywhere else every key is the menu's.
+TEST_F(AppMenuTest, EditingKeysAreThePagesWhileTheViewHasTheFocus) {
+    auto* central = new QWidget(&window_);
+    auto* layout = new QVBoxLayout(central);
+    auto* view = new QWidget(central);  // stands in for the web view
+    auto* viewInside = new QWidget(view);
+    viewInside->setFocusPolicy(Qt::StrongFocus);
+    view->setFocusProxy(viewInside);
+    auto* elsewhere = new QWidget(central);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view);
+    layout->addWidget(elsewhere);
+    window_.setCentralWidget(central);
+    new EditingKeyRouter(
+        view, [this](const QKeySequence& key) { return menu_->activateEditingKey(key); });
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+
+    const auto press = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        target->setFocus();
+        QTest::keyClick(target, key, modifiers);
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    press(viewInside, Qt::Key_A, ctrl);
+    press(viewInside, Qt::Key_Z, ctrl);
+    press(viewInside, Qt::Key_Z, ctrlShift);
+    press(viewInside, Qt::Key_Backspace, ctrl);
+    press(viewInside, Qt::Key_Backspace, ctrlShift);
+    // The web view hands a key its page did not use to its parent.
+    QKeyEvent handedBack(QEvent::KeyPress, Qt::Key_Z, ctrl);
+    QApplication::sendEvent(&window_, &handedBack);
+    EXPECT_TRUE(clicked_.isEmpty()) << clicked_.join(",").toStdString();
+
+    press(viewInside, Qt::Key_O, ctrl);
+    press(viewInside, Qt::Key_Return, ctrl);
+    press(elsewhere, Qt::Key_A, ctrl);
+    press(elsewhere, Qt::Key_Z, ctrl);
+    press(elsewhere, Qt::Key_Z, ctrlShift);
+    press(elsewhere, Qt::Key_Backspace, ctrl);
+    press(elsewhere, Qt::Key_Backspace, ctrlShift);
+    EXPECT_EQ(clicked_, QStringList({"import_folder", "execute", "select_all", "undo", "redo",
+                                     "remove_selected", "clear_all"}));
+}
+
+}  // namespace
+}  // namespace quorrel

@@ -1,0 +1,63 @@
+// Links and permissions as POSIX systems have them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../fs/file_commands.h"
+#include "test_support.h"
+
+namespace quorrel::fs {
+namespace {
+
+using testing::TempDir;
+
+TEST(ReadDir, LinkToFolderIsOneRecordOfTheLinkItself) {
+    TempDir dir;
+    dir.writeFile("target/inside.txt", "0123456789");
+    dir.makeFolder("listed");
+    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "listed/link").c_str()), 0);
+    const long long linkTime = 1000000000;
+    testing::setModifiedTime(dir / "listed/link", linkTime);
+
+    const auto result = readDir(dir / "listed");
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(result.value().size(), 1u);
+    const FileInfo& link = result.value().front();
+    EXPECT_EQ(link.name, "link");
+    EXPECT_EQ(link.size, (dir / "target").size()) << "the link's own size is its target text";
+    EXPECT_EQ(link.modifiedAt, linkTime * 1000);
+}
+
+TEST(ReadDir, AnUnreadableSubFolderFailsTheWholeCall) {
+    TempDir dir;
+    dir.writeFile("a.txt");
+    dir.writeFile("locked/b.txt");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
+    // Root reads every folder, so the walk runs as an ordinary user.
+    const std::string answer = testing::runAsUnprivilegedUser([&] {
+        const auto result = readDir(dir.path());
+        return result.ok() ? std::string("listed") : result.error();
+    });
+    EXPECT_EQ(answer, "Permission denied (os error 13)");
+}
+
+TEST(GetFileMetadata, FollowsLinksAndBrokenLinksFail) {
+    TempDir dir;
+    const std::string file = dir.writeFile("data.bin", std::string(1234, 'x'));
+    testing::setModifiedTime(file, 1600000000);
+    ASSERT_EQ(::symlink(file.c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "broken").c_str()), 0);
+
+    const auto linked = getFileMetadata(dir / "link");
+    ASSERT_TRUE(linked.ok()) << linked.error();
+    EXPECT_EQ(linked.value().size, 1234u);
+    EXPECT_EQ(linked.value().modifiedAt, 1600000000000LL);
+
+    const auto broken = getFileMetadata(dir / "broken");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace quorrel::fs

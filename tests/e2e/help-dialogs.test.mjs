@@ -1,0 +1,140 @@
+// The three help dialogs of the rule tabs in the real window: what opens them, what closes them,
+// and how their carousels turn.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { sleep, startApp, waitFor } from './harness.mjs'
+import { clickButton, clickText } from './page-driver.mjs'
+
+/** The help dialogs on screen, each named by its title or, without one, its first heading. */
+const openDialogs = (page) =>
+  page.$$eval('.help-dialog', (all) =>
+    all
+      .filter((dialog) => dialog.getBoundingClientRect().width > 0)
+      .map(
+        (dialog) =>
+          dialog.querySelector('.el-dialog__title')?.textContent.trim() ||
+          dialog.querySelector('.slide-title')?.textContent.trim(),
+      ),
+  )
+
+/** The position of the shown dialog's current slide, from 0. */
+const currentSlide = (page) =>
+  page.$$eval('.help-dialog', (all) => {
+    const shown = all.find((dialog) => dialog.getBoundingClientRect().width > 0)
+    return [...shown.querySelectorAll('.el-carousel__indicator')].findIndex((indicator) =>
+      indicator.classList.contains('is-active'),
+    )
+  })
+
+async function shownDialogBox(page) {
+  for (const dialog of await page.$$('.help-dialog')) {
+    if (await dialog.isVisible()) return dialog.boundingBox()
+  }
+  return null
+}
+
+const openers = [
+  {
+    tab: '全新命名',
+    open: async (page) => (await page.$('.template-help-button')).click(),
+    name: '🔍 可用变量说明',
+  },
+  {
+    tab: '正则替换',
+    open: (page) => clickButton(page, '正则表达式帮助'),
+    name: '正则表达式使用帮助',
+  },
+  { tab: '自定义JS', open: (page) => clickButton(page, '查看使用帮助'), name: '自定义JS使用帮助' },
+]
+
+async function openHelp(page, opener) {
+  await clickText(page, opener.tab)
+  await opener.open(page)
+  await waitFor(`the dialog ${opener.name}`, async () => (await openDialogs(page)).length === 1)
+  // Let the opening animation end before measuring or clicking around the dialog.
+  await sleep(500)
+}
+
+async function closed(page) {
+  await waitFor('the dialog to close', async () => (await openDialogs(page)).length === 0)
+}
+
+describe('the help dialogs', () => {
+  let app
+  let page
+
+  before(async () => {
+    app = await startApp()
+    page = app.page
+    await clickText(page, '批量重命名')
+    await page.waitForSelector('.batch-rename-card')
+  })
+
+  after(async () => {
+    await app?.close()
+  })
+
+  for (const opener of openers) {
+    test(`the help of "${opener.tab}" opens ${opener.name} alone, and Escape closes it`, async () => {
+      await openHelp(page, opener)
+      assert.deepEqual(await openDialogs(page), [opener.name])
+      await page.keyboard.press('Escape')
+      await closed(page)
+    })
+  }
+
+  test('a click on the backdrop closes a dialog', async () => {
+    await openHelp(page, openers[2])
+    const box = await shownDialogBox(page)
+    await page.mouse.click(Math.max(5, box.x - 40), box.y + 100)
+    await closed(page)
+  })
+
+  test('the arrows loop, and a dialog reopens on the slide it showed', async () => {
+    await openHelp(page, openers[0])
+    assert.equal(await currentSlide(page), 0)
+    const box = await shownDialogBox(page)
+    await page.mouse.move(box.x + box.width / 2, box.y + 300)
+    const left = await page.waitForSelector('.help-dialog .el-carousel__arrow--left', {
+      visible: true,
+    })
+    await left.click()
+    await waitFor('the last slide', async () => (await currentSlide(page)) === 3)
+    await page.keyboard.press('Escape')
+    await closed(page)
+    await openHelp(page, openers[0])
+    assert.equal(await currentSlide(page), 3)
+    await page.keyboard.press('Escape')
+    await closed(page)
+  })
+
+  test('the regex dialog turns by itself every 4 s, and not while the mouse rests on it', async () => {
+    // The cycle has run since the dialog was first opened; the pointer stays off the carousel.
+    await page.mouse.move(2, 2)
+    await openHelp(page, openers[1])
+    const turn = async (from, timeoutMs) => {
+      await waitFor(
+        'the next slide',
+        async () => (await currentSlide(page)) === (from + 1) % 3,
+        timeoutMs,
+      )
+      return (from + 1) % 3
+    }
+    let slide = await turn(await currentSlide(page), 6000)
+    await sleep(2500)
+    assert.equal(await currentSlide(page), slide, 'no turn within 2.5 s of the last')
+    slide = await turn(slide, 4000)
+
+    const box = await shownDialogBox(page)
+    await page.mouse.move(box.x + box.width / 2, box.y + 250)
+    await sleep(6000)
+    assert.equal(await currentSlide(page), slide, 'no turn while the mouse rests on it')
+
+    await page.mouse.move(2, 2)
+    await sleep(2500)
+    assert.equal(await currentSlide(page), slide, 'the cycle starts over when the mouse leaves')
+    await turn(slide, 5000)
+    await page.keyboard.press('Escape')
+    await closed(page)
+  })
+})

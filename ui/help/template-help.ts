@@ -1,0 +1,96 @@
+// The template-variables dialog's texts: the placeholders on its first slide and the worked
+// examples on the three after it. Every result is written out as the user would see it; none is
+// computed here.
+
+export type ChipKind = 'primary' | 'success' | 'warning' | 'info' | 'danger'
+
+export interface TemplateVariable {
+  chips: string[]
+  kind: ChipKind
+  description: string
+}
+
+export const templateVariables: TemplateVariable[] = [
+  { chips: ['<name>'], kind: 'primary', description: '原文件名(不含后缀)' },
+  { chips: ['<ext>'], kind: 'primary', description: '原后缀名' },
+  { chips: ['<name:upper>', '<name:lower>'], kind: 'primary', description: '转换大小写' },
+  { chips: ['<#>'], kind: 'success', description: '编号，从1开始' },
+  { chips: ['<####>'], kind: 'success', description: '固定位数编号，如0001' },
+  { chips: ['<date>', '<date.now>'], kind: 'warning', description: '当前日期' },
+  { chips: ['<date.modify>'], kind: 'warning', description: '文件修改日期' },
+  { chips: ['<time>', '<time.now>'], kind: 'info', description: '当前时间' },
+  { chips: ['<time.modify>'], kind: 'info', description: '文件修改时间' },
+  {
+    chips: ['<uuid:8:upper>'],
+    kind: 'danger',
+    description: '随机字符串，:8指定长度(最长32)，:upper转换大写',
+  },
+]
+
+export const formatExamples = ['<date:YYYY-MM-DD>', '<time:HH-mm-ss>']
+
+export interface TemplateExample {
+  title: string
+  template: string
+  result: string
+  description: string
+}
+
+export interface TemplateExampleSlide {
+  title: string
+  examples: [TemplateExample, TemplateExample]
+}
+
+export const templateExampleSlides: TemplateExampleSlide[] = [
+  {
+    title: '📝 基础示例',
+    examples: [
+      {
+        title: '📸 照片日期编号',
+        template: '照片_<date.now:YYYY-MM-DD>_<###>',
+        result: '照片_2024-01-20_001.jpg',
+        description: '适用于按日期整理照片，自动编号',
+      },
+      {
+        title: '📊 报表命名规范',
+        template: '月度报表_<name:upper>_<date.now:YYYYMM>',
+        result: '月度报表_SALES_202401.xlsx',
+        description: '适用于规范化报表命名，自动大写',
+      },
+    ],
+  },
+  {
+    title: '🚀 进阶示例',
+    examples: [
+      {
+        title: '🎵 音乐文件整理',
+        template: '<name:upper>_<date.modify:YYYY-MM>_<uuid:6:upper>',
+        result: 'SONG_2024-01_A7B2C3.mp3',
+        description: '使用修改日期和唯一标识符整理音乐文件',
+      },
+      {
+        title: '📱 截图归档',
+        template: 'Screenshot_<time.now:HHmmss>_<uuid:4>',
+        result: 'Screenshot_153022_x4f2.png',
+        description: '使用精确时间和短UUID区分截图',
+      },
+    ],
+  },
+  {
+    title: '🎯 完整示例',
+    examples: [
+      {
+        title: '📁 项目文档管理',
+        template: '项目文档/<date.now:YYYY>/<date.now:MM>/DOC_<time.now:HH-mm>_<####>',
+        result: '项目文档/2024/01/DOC_15-30_0001.pdf',
+        description: '自动创建年月目录结构，规范化文档命名',
+      },
+      {
+        title: '🎨 设计稿版本控制',
+        template: '<name>/v<##>/<name:lower>_<date.now:YYYYMMDDHHmm>',
+        result: 'Homepage/v01/homepage_202401201530.psd',
+        description: '按版本号组织设计稿，包含详细时间戳',
+      },
+    ],
+  },
+]
