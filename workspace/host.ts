@@ -1,9 +1,16 @@
 // The page's one door to the host program. Everything that reaches the window
 // shell, the file system or the native dialogs goes through this module.
 //
-// The host publishes one object on a Qt WebChannel. Calls carry a number and
-// their answers come back as signals with the same number, so answers to calls
-// in flight together may arrive in any order.
+// The host publishes one object on a Qt WebChannel. Commands travel in
+// batches, and this module is the one place where they are batched: every call
+// made in one turn of the page's loop goes to the host in one message, as
+// [id, command, args]. The host answers in groups as its work ends. A few
+// small answers come at once in a channel message, as [id, ok, value]; many
+// answers, or a folder listing, wait at the host, which says so with
+// answersReady, and the page reads them as plain text from its own scheme, one
+// line per call: "<id> <1|0> <result or error as JSON>". Either way the JSON
+// is written once, by the host, and read once, here. Answers to calls in
+// flight together may arrive in any order; the id matches each one to its call.
 
 export interface FileInfo {
   name: string
@@ -48,11 +55,12 @@ interface Signal<Args extends unknown[]> {
 
 /** The object the host publishes on the web channel under the name "quorrel". */
 interface HostObject {
-  invoke(id: number, command: string, args: Record<string, unknown>): void
+  invoke(calls: CallEntry[]): void
   openDialog(id: number, options: OpenDialogOptions): void
   homeDir(callback: (path: string) => void): void
   activateMenuItem(id: string): void
-  commandFinished: Signal<[id: number, ok: boolean, json: string]>
+  commandsAnswered: Signal<[answers: unknown[]]>
+  answersReady: Signal<[]>
   dialogFinished: Signal<[id: number, json: string]>
   eventEmitted: Signal<[name: string, windowLabel: string, payloadJson: string]>
   dragDrop: Signal<[kind: string, paths: string[]]>
@@ -70,10 +78,191 @@ declare global {
 
 type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) => void }
 
+export type CallEntry = [id: number, command: string, args: Record<string, unknown>]
+
+/** What the command bridge needs of the host: send calls, receive or read their answers. */
+export interface BridgeTransport {
+  send(calls: CallEntry[]): void
+  /** A few answers at once, each [id, ok, value]. */
+  onAnswers(listener: (answers: unknown[]) => void): void
+  /** Answers wait to be read. */
+  onAnswersReady(listener: () => void): void
+  /** The answers not yet acknowledged: a first line with the number of the last group, then one line per answer. */
+  readAnswers(acknowledged: number): Promise<string>
+}
+
+export interface CommandBridgeOptions {
+  /** Runs `flush` once the current turn of the page's loop has ended. */
+  afterTurn?: (flush: () => void) => void
+  /** A failed read of the answers is tried again this many times before every call in flight fails. */
+  readAttempts?: number
+  retryDelayMs?: number
+}
+
+/** Runs a callback as a task of its own, after everything queued in this turn. */
+function createAfterTurn(): (flush: () => void) => void {
+  if (typeof MessageChannel !== 'function') return (flush) => setTimeout(flush, 0)
+  const channel = new MessageChannel()
+  const waiting: (() => void)[] = []
+  channel.port1.onmessage = () => waiting.shift()?.()
+  // Node keeps a process alive while a port listens; the page has no such notion.
+  ;(channel.port1 as { unref?: () => void }).unref?.()
+  return (flush) => {
+    waiting.push(flush)
+    channel.port2.postMessage(null)
+  }
+}
+
+/**
+ * Each load of the page numbers its calls from a random start, so that an
+ * answer left over from before a reload is not taken for a call of the new one.
+ */
+const firstCallId = () => (Math.floor(Math.random() * 2 ** 30) + 1) * 2 ** 22
+
+export function createCommandBridge(
+  connect: () => Promise<BridgeTransport>,
+  { afterTurn = createAfterTurn(), readAttempts = 5, retryDelayMs = 50 }: CommandBridgeOptions = {},
+) {
+  let transport: Promise<BridgeTransport> | undefined
+  let nextCallId = firstCallId()
+  const pending = new Map<number, Pending & { command: string }>()
+  let outgoing: CallEntry[] = []
+  let reading = false
+  let readAgain = false
+  let acknowledged = 0
+
+  function connected(): Promise<BridgeTransport> {
+    transport ??= connect().then((bridge) => {
+      bridge.onAnswers(settleListed)
+      bridge.onAnswersReady(requestRead)
+      return bridge
+    })
+    return transport
+  }
+
+  async function flush(): Promise<void> {
+    const calls = outgoing
+    outgoing = []
+    try {
+      ;(await connected()).send(calls)
+    } catch (error) {
+      for (const [id] of calls) settle(id, (call) => call.reject(error))
+    }
+  }
+
+  function settle(id: number, how: (call: Pending & { command: string }) => void): void {
+    const call = pending.get(id)
+    if (!call) return
+    pending.delete(id)
+    how(call)
+  }
+
+  function settleLine(line: string): void {
+    const space = line.indexOf(' ')
+    const idEnd = space < 0 ? line.length : space
+    const id = Number(line.slice(0, idEnd))
+    settle(id, (call) => {
+      const flag = line.slice(idEnd + 1, idEnd + 3)
+      let value: unknown
+      try {
+        if (flag !== '1 ' && flag !== '0 ') throw new Error(`no outcome in "${line.slice(0, 80)}"`)
+        value = JSON.parse(line.slice(idEnd + 3))
+      } catch (error) {
+        call.reject(`invalid answer from the host for ${call.command}: ${(error as Error).message}`)
+        return
+      }
+      if (flag === '1 ') call.resolve(value)
+      else call.reject(value)
+    })
+  }
+
+  function settleListed(answers: unknown[]): void {
+    for (const answer of answers) {
+      if (!Array.isArray(answer)) continue
+      const [id, ok, value] = answer as [unknown, unknown, unknown]
+      settle(id as number, (call) => {
+        if (ok === true) call.resolve(value)
+        else if (ok === false) call.reject(value)
+        else call.reject(`invalid answer from the host for ${call.command}: no outcome`)
+      })
+    }
+  }
+
+  /** Settles every call answered in `text`; returns the number of its last group. */
+  function settleAnswers(text: string): number {
+    let end = text.indexOf('\n')
+    const lastGroup = Number(text.slice(0, end))
+    while (end >= 0 && end + 1 < text.length) {
+      const start = end + 1
+      end = text.indexOf('\n', start)
+      settleLine(text.slice(start, end < 0 ? undefined : end))
+    }
+    return Number.isSafeInteger(lastGroup) ? lastGroup : acknowledged
+  }
+
+  function failEveryCall(reason: string): void {
+    const calls = [...pending.values()]
+    pending.clear()
+    for (const call of calls) call.reject(reason)
+  }
+
+  function requestRead(): void {
+    if (reading) {
+      readAgain = true
+      return
+    }
+    void readWhileAnswered()
+  }
+
+  async function readWhileAnswered(): Promise<void> {
+    reading = true
+    let failures = 0
+    try {
+      do {
+        readAgain = false
+        const bridge = await connected()
+        let text: string
+        try {
+          text = await bridge.readAnswers(acknowledged)
+        } catch (error) {
+          if (++failures >= readAttempts) {
+            failEveryCall(`the host's answers could not be read: ${String(error)}`)
+            return
+          }
+          await new Promise((resolve) => setTimeout(resolve, retryDelayMs * failures))
+          readAgain = true
+          continue
+        }
+        failures = 0
+        const before = acknowledged
+        acknowledged = settleAnswers(text)
+        // The host keeps what it sent until a read acknowledges it: one more
+        // read, so that a large answer (a folder listing) is not held there
+        // until the next command.
+        if (acknowledged !== before) readAgain = true
+      } while (readAgain)
+    } finally {
+      reading = false
+    }
+  }
+
+  /** Calls a host command; rejects with the host's error text. */
+  function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      const id = nextCallId++
+      pending.set(id, { resolve: resolve as (value: unknown) => void, reject, command })
+      outgoing.push([id, command, args])
+      if (outgoing.length === 1) afterTurn(() => void flush())
+    })
+  }
+
+  return { invoke }
+}
+
 let hostPromise: Promise<HostObject> | undefined
-let nextCallId = 1
-const pendingCommands = new Map<number, Pending>()
+let nextDialogId = 1
 const pendingDialogs = new Map<number, Pending>()
+const ANSWERS_PATH = '/bridge/answers'
 
 function connectToHost(): Promise<HostObject> {
   hostPromise ??= new Promise<HostObject>((resolve, reject) => {
@@ -84,36 +273,50 @@ function connectToHost(): Promise<HostObject> {
     }
     new QWebChannel(qt.webChannelTransport, (channel) => {
       const host = channel.objects.quorrel as HostObject
-      host.commandFinished.connect((id, ok, json) => settle(pendingCommands, id, ok, json))
-      host.dialogFinished.connect((id, json) => settle(pendingDialogs, id, true, json))
+      host.dialogFinished.connect((id, json) => {
+        const call = pendingDialogs.get(id)
+        if (!call) return
+        pendingDialogs.delete(id)
+        call.resolve(JSON.parse(json))
+      })
       resolve(host)
     })
   })
   return hostPromise
 }
 
-function settle(pending: Map<number, Pending>, id: number, ok: boolean, json: string): void {
-  const call = pending.get(id)
-  if (!call) return
-  pending.delete(id)
-  const value: unknown = JSON.parse(json)
-  if (ok) call.resolve(value)
-  else call.reject(value)
-}
-
-function track<T>(pending: Map<number, Pending>, send: (id: number) => void): Promise<T> {
-  const id = nextCallId++
-  return new Promise<T>((resolve, reject) => {
-    pending.set(id, { resolve: resolve as (value: unknown) => void, reject })
-    send(id)
+function readText(url: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest()
+    request.open('GET', url)
+    request.onload = () => resolve(request.responseText)
+    request.onerror = () => reject(`reading ${url} failed`)
+    request.send()
   })
 }
 
-/** Calls a host command; rejects with the host's error text. */
-export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+let answerReads = 0
+
+async function connectChannel(): Promise<BridgeTransport> {
   const host = await connectToHost()
-  return track<T>(pendingCommands, (id) => host.invoke(id, command, args))
+  return {
+    send: (calls) => host.invoke(calls),
+    onAnswers: (listener) => host.commandsAnswered.connect(listener),
+    onAnswersReady: (listener) => host.answersReady.connect(listener),
+    // Numbered, so that no cache can hand back an earlier read.
+    readAnswers: (acknowledged) =>
+      readText(`${ANSWERS_PATH}?ack=${acknowledged}&read=${++answerReads}`),
+  }
 }
+
+const bridge = createCommandBridge(connectChannel)
+
+// The channel's first exchange with the host costs a few hundred milliseconds
+// on a busy machine: have it while the page starts, not at the user's first click.
+if (typeof window !== 'undefined' && window.qt) void connectToHost()
+
+/** Calls a host command; rejects with the host's error text. */
+export const invoke = bridge.invoke
 
 export const readDir = (path: string) => invoke<FileInfo[]>('read_dir', { path })
 
@@ -125,7 +328,11 @@ export const renameFile = (oldPath: string, newName: string, extra: Record<strin
 /** Opens the native dialog; answers the chosen path(s), or null when cancelled. */
 export async function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
   const host = await connectToHost()
-  return track<string | string[] | null>(pendingDialogs, (id) => host.openDialog(id, options))
+  const id = nextDialogId++
+  return new Promise((resolve, reject) => {
+    pendingDialogs.set(id, { resolve: resolve as (value: unknown) => void, reject })
+    host.openDialog(id, options)
+  })
 }
 
 export async function homeDir(): Promise<string> {

@@ -1,98 +1,221 @@
 #include "command_bridge.h"
 
-#include <QStringList>
-#include <array>
+#include <QFutureWatcher>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <variant>
 
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
 
-namespace quorrel::command_bridge {
+namespace quorrel::bridge {
 namespace {
 
-struct Command {
-    const char* name;
-    QStringList keys;
-};
-
-const std::array<Command, 4>& commandTable() {
-    static const std::array<Command, 4> table{{
-        {"read_dir", {"path"}},
-        {"get_file_metadata", {"path"}},
-        {"rename_file", {"oldPath", "newName"}},
-        {"undo_rename", {"oldPath", "newPath"}},
-    }};
-    return table;
+Reply failure(const std::string& error) {
+    return {false, fs::json::quoted(error), QJsonValue(QString::fromStdString(error))};
 }
 
-const Command* find(const QString& name) {
+Reply fromDone(const fs::Done& done) {
+    return done.ok() ? Reply{true, "null", QJsonValue(QJsonValue::Null)} : failure(done.error());
+}
+
+Reply readDir(const Arguments& args) {
+    const auto files = fs::readDir(args[0]);
+    if (!files.ok()) return failure(files.error());
+    return {true, fs::json::fromFileInfos(files.value())};
+}
+
+Reply getFileMetadata(const Arguments& args) {
+    const auto metadata = fs::getFileMetadata(args[0]);
+    if (!metadata.ok()) return failure(metadata.error());
+    const fs::FileMetadata& found = metadata.value();
+    return {true, fs::json::fromMetadata(found),
+            QJsonObject{{"size", qint64(found.size)}, {"modified_at", qint64(found.modifiedAt)}}};
+}
+
+Reply renameFile(const Arguments& args) {
+    return fromDone(fs::renameFile(args[0], args[1]));
+}
+
+Reply undoRename(const Arguments& args) {
+    return fromDone(fs::undoRename(args[0], args[1]));
+}
+
+const Command* findCommand(const QString& name) {
     for (const Command& command : commandTable()) {
-        if (name == QLatin1String(command.name)) return &command;
+        if (name == QLatin1String(command.name.data(), qsizetype(command.name.size()))) {
+            return &command;
+        }
     }
     return nullptr;
 }
 
-std::string argument(const QJsonObject& args, const char* key) {
-    return args.value(QLatin1String(key)).toString().toStdString();
+QString keyText(const Argument& argument) {
+    return QString::fromLatin1(argument.key.data(), qsizetype(argument.key.size()));
 }
 
-CommandReply failure(const std::string& error) {
-    return {false, QString::fromStdString(fs::json::quoted(error))};
+QString invalidArgs(const QString& key, const QString& command, const QString& reason) {
+    return QStringLiteral("invalid args `%1` for command `%2`: %3").arg(key, command, reason);
 }
 
-CommandReply fromDone(const fs::Done& done) {
-    return done.ok() ? CommandReply{true, QStringLiteral("null")} : failure(done.error());
+// The command's arguments read from the call, or the rejection that keeps the
+// call from running.
+std::variant<Arguments, QString> readArguments(const Command& command, const QJsonValue& args) {
+    const QJsonObject object = args.toObject();
+    const QString name = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
+    Arguments values;
+    values.reserve(command.arguments.size());
+    for (const Argument& argument : command.arguments) {
+        const QString key = keyText(argument);
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined()) {
+            return invalidArgs(key, name,
+                               QStringLiteral("command %1 missing required key %2").arg(name, key));
+        }
+        switch (argument.type) {
+            case ArgumentType::String:
+                if (!value.isString()) {
+                    return invalidArgs(key, name,
+                                       QStringLiteral("the value of %1 must be a string").arg(key));
+                }
+                values.push_back(value.toString().toStdString());
+                break;
+        }
+    }
+    return values;
+}
+
+void appendAnswer(QByteArray& lines, std::int64_t id, bool ok, std::string_view json) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    lines.append(digits, end - digits);
+    lines.append(ok ? " 1 " : " 0 ");
+    lines.append(json.data(), qsizetype(json.size()));
+    lines.append('\n');
+}
+
+// The page numbers its calls with whole numbers; anything else cannot be answered.
+std::optional<std::int64_t> callId(const QJsonValue& value) {
+    constexpr double kLargestExact = 9007199254740991.0;  // 2^53 - 1
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 0 || number > kLargestExact ||
+        number != static_cast<double>(static_cast<std::int64_t>(number))) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
 }
 
 }  // namespace
 
-QString jsonString(const QString& text) {
-    return QString::fromStdString(fs::json::quoted(text.toStdString()));
+const std::vector<Command>& commandTable() {
+    static const std::vector<Command> table{
+        {"read_dir", {{"path", ArgumentType::String}}, Thread::Main, readDir},
+        {"get_file_metadata",
+         {{"path", ArgumentType::String}},
+         Thread::WorkerPool,
+         getFileMetadata},
+        {"rename_file",
+         {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
+         Thread::WorkerPool,
+         renameFile},
+        {"undo_rename",
+         {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
+         Thread::WorkerPool,
+         undoRename},
+    };
+    return table;
 }
 
-std::optional<QString> rejection(const QString& command, const QJsonValue& args) {
-    const Command* entry = find(command);
-    if (entry == nullptr) return QStringLiteral("command %1 not found").arg(command);
-    const QJsonObject object = args.toObject();
-    for (const QString& key : entry->keys) {
-        const QJsonValue value = object.value(key);
-        if (value.isUndefined()) {
-            return QStringLiteral(
-                       "invalid args `%1` for command `%2`: command %2 missing required key %1")
-                .arg(key, command);
+struct Dispatcher::PooledCall {
+    std::int64_t id;
+    Reply (*handler)(const Arguments&);
+    Arguments arguments;
+};
+
+Dispatcher::Dispatcher(QObject* parent)
+    : QObject(parent), stopped_(std::make_shared<std::atomic<bool>>(false)) {}
+
+Dispatcher::~Dispatcher() {
+    stopped_->store(true);
+}
+
+void Dispatcher::dispatch(const QJsonArray& calls) {
+    std::vector<Answer> answeredHere;
+    std::vector<PooledCall> group;
+    for (const QJsonValue& entry : calls) {
+        const QJsonArray call = entry.toArray();
+        const auto id = callId(call.at(0));
+        if (!id) {
+            qWarning("quorrel: a call without a usable id was dropped");
+            continue;
         }
-        if (!value.isString()) {
-            return QStringLiteral(
-                       "invalid args `%1` for command `%2`: the value of %1 must be a string")
-                .arg(key, command);
+        const QString name = call.at(1).toString();
+        const Command* command = findCommand(name);
+        if (command == nullptr) {
+            answeredHere.push_back(
+                {*id, failure(QStringLiteral("command %1 not found").arg(name).toStdString())});
+            continue;
         }
+        auto arguments = readArguments(*command, call.at(2));
+        if (const QString* rejection = std::get_if<QString>(&arguments)) {
+            answeredHere.push_back({*id, failure(rejection->toStdString())});
+            continue;
+        }
+        Arguments values = std::get<Arguments>(std::move(arguments));
+        if (command->thread == Thread::Main) {
+            answeredHere.push_back({*id, command->handler(values)});
+            continue;
+        }
+        group.push_back({*id, command->handler, std::move(values)});
+        if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
-    return std::nullopt;
+    if (!group.empty()) startGroup(std::move(group));
+    deliver(answeredHere);
 }
 
-bool runsOnMainThread(const QString& command) {
-    return command == QLatin1String("read_dir");
+void Dispatcher::startGroup(std::vector<PooledCall> group) {
+    // The watcher, a child of this object, is where the answers come back: it
+    // hears of the finished group through the event loop, and a watcher that
+    // is gone (its window closed) has unhooked itself from the future first,
+    // so a worker that ends later reaches nothing that was freed.
+    auto* watcher = new QFutureWatcher<std::vector<Answer>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        deliver(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([group = std::move(group), stopped = stopped_] {
+        std::vector<Answer> answers;
+        answers.reserve(group.size());
+        for (const PooledCall& call : group) {
+            if (stopped->load()) break;
+            answers.push_back({call.id, call.handler(call.arguments)});
+        }
+        return answers;
+    }));
 }
 
-CommandReply run(const QString& command, const QJsonObject& args) {
-    if (command == QLatin1String("read_dir")) {
-        const auto files = fs::readDir(argument(args, "path"));
-        if (!files.ok()) return failure(files.error());
-        return {true, QString::fromStdString(fs::json::fromFileInfos(files.value()))};
+void Dispatcher::deliver(const std::vector<Answer>& answers) {
+    if (answers.empty()) return;
+    const bool listed = answers.size() <= kListedAnswers &&
+                        std::all_of(answers.begin(), answers.end(),
+                                    [](const Answer& answer) { return answer.reply.value; });
+    if (listed) {
+        QJsonArray list;
+        for (const Answer& answer : answers) {
+            list.append(QJsonArray{double(answer.id), answer.reply.ok, *answer.reply.value});
+        }
+        emit this->answered(list, {});
+        return;
     }
-    if (command == QLatin1String("get_file_metadata")) {
-        const auto metadata = fs::getFileMetadata(argument(args, "path"));
-        if (!metadata.ok()) return failure(metadata.error());
-        return {true, QString::fromStdString(fs::json::fromMetadata(metadata.value()))};
+    QByteArray lines;
+    for (const Answer& answer : answers) {
+        appendAnswer(lines, answer.id, answer.reply.ok, answer.reply.json);
     }
-    if (command == QLatin1String("rename_file")) {
-        return fromDone(fs::renameFile(argument(args, "oldPath"), argument(args, "newName")));
-    }
-    return fromDone(fs::undoRename(argument(args, "oldPath"), argument(args, "newPath")));
+    emit this->answered({}, lines);
 }
 
-CommandReply checkAndRun(const QString& command, const QJsonValue& args) {
-    if (const auto rejected = rejection(command, args)) return {false, jsonString(*rejected)};
-    return run(command, args.toObject());
-}
-
-}  // namespace quorrel::command_bridge
+}  // namespace quorrel::bridge

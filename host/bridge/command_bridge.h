@@ -1,36 +1,92 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
+#include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace quorrel {
+namespace quorrel::bridge {
 
-// The answer of one command: the result as JSON text, or the error text as a
-// JSON string.
-struct CommandReply {
-    bool ok = false;
-    QString json;
+enum class ArgumentType { String };
+
+enum class Thread { Main, WorkerPool };
+
+struct Argument {
+    std::string_view key;
+    ArgumentType type;
 };
 
-// The four commands the page may call, and the checks made before any runs.
-namespace command_bridge {
+// The values of a command's arguments, in the order the command declares them.
+using Arguments = std::vector<std::string>;
 
-// The rejection for a call that may not run (unknown name, missing or
-// non-string argument), or nothing when it may.
-std::optional<QString> rejection(const QString& command, const QJsonValue& args);
+// The answer of one call: the result as JSON text, or the error text as a JSON
+// string. A small answer also comes as a JSON value, so that it can travel
+// inside a channel message, encoded there once; a listing comes as text only.
+struct Reply {
+    bool ok = false;
+    std::string json;
+    std::optional<QJsonValue> value;
+};
 
-// read_dir runs on the main thread; the others on the worker pool.
-bool runsOnMainThread(const QString& command);
+struct Command {
+    std::string_view name;
+    std::vector<Argument> arguments;
+    Thread thread;
+    Reply (*handler)(const Arguments&);
+};
 
-// Runs a call that passed the checks.
-CommandReply run(const QString& command, const QJsonObject& args);
+// The commands the page may call. The dispatch reads everything it knows
+// about a command from here.
+const std::vector<Command>& commandTable();
 
-// run() after the checks, on the calling thread.
-CommandReply checkAndRun(const QString& command, const QJsonValue& args);
+// Runs the page's calls and hands back their answers.
+//
+// A batch is a JSON array of calls, each [id, command name, argument object].
+// Every call with a usable id gets exactly one answer. Rejections and
+// main-thread commands are answered together once the batch has been read;
+// the worker-pool commands run in groups of calls, and each group's answers
+// come back on the dispatcher's thread when it ends, in no defined order among
+// the groups. A few small answers come as a list of [id, ok, value], to travel
+// in one channel message at once; many, or a listing, come as text lines
+//   "<id> <1 on success, 0 on failure> <result or error as JSON>\n"
+// for the page to read in one piece.
+class Dispatcher : public QObject {
+    Q_OBJECT
 
-QString jsonString(const QString& text);
+public:
+    explicit Dispatcher(QObject* parent = nullptr);
+    // Groups not yet started are skipped, groups under way stop after their
+    // current call, and no answer is given any more.
+    ~Dispatcher() override;
 
-}  // namespace command_bridge
-}  // namespace quorrel
+    void dispatch(const QJsonArray& calls);
+
+    // Calls run on the worker pool per group of this many.
+    static constexpr std::size_t kGroupSize = 256;
+    // Up to this many small answers travel as a list of values.
+    static constexpr std::size_t kListedAnswers = 64;
+
+signals:
+    // One of the two is empty.
+    void answered(const QJsonArray& answers, const QByteArray& lines);
+
+private:
+    struct PooledCall;
+    struct Answer {
+        std::int64_t id;
+        Reply reply;
+    };
+    void startGroup(std::vector<PooledCall> group);
+    void deliver(const std::vector<Answer>& answers);
+
+    std::shared_ptr<std::atomic<bool>> stopped_;
+};
+
+}  // namespace quorrel::bridge

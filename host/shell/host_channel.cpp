@@ -4,11 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
 #include "../bridge/command_bridge.h"
+#include "../fs/json_text.h"
 
 namespace quorrel {
 namespace {
@@ -22,7 +22,9 @@ DialogRequest dialogRequestFrom(const QJsonObject& options) {
 // single-file dialog one path; a cancelled dialog null.
 QString dialogAnswerJson(const DialogRequest& request, const std::optional<QStringList>& chosen) {
     if (!chosen || chosen->isEmpty()) return QStringLiteral("null");
-    if (request.directory || !request.multiple) return command_bridge::jsonString(chosen->first());
+    if (request.directory || !request.multiple) {
+        return QString::fromStdString(fs::json::quoted(chosen->first().toStdString()));
+    }
     return QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(*chosen)).toJson(QJsonDocument::Compact));
 }
@@ -30,34 +32,27 @@ QString dialogAnswerJson(const DialogRequest& request, const std::optional<QStri
 }  // namespace
 
 HostChannel::HostChannel(QString windowLabel, DialogService& dialogs, QObject* parent)
-    : QObject(parent), windowLabel_(std::move(windowLabel)), dialogs_(dialogs) {}
+    : QObject(parent),
+      windowLabel_(std::move(windowLabel)),
+      dialogs_(dialogs),
+      dispatcher_(new bridge::Dispatcher(this)) {
+    connect(dispatcher_, &bridge::Dispatcher::answered, this,
+            [this](const QJsonArray& answers, const QByteArray& lines) {
+                if (!answers.isEmpty()) emit commandsAnswered(answers);
+                if (lines.isEmpty()) return;
+                answers_.add(lines);
+                // Every group, not only the first since a read: a page loaded
+                // again must hear of answers too, and it reads once for many.
+                emit answersReady();
+            });
+}
 
 void HostChannel::emitEvent(const QString& name, const QString& payloadJson) {
     emit eventEmitted(name, windowLabel_, payloadJson);
 }
 
-void HostChannel::invoke(int id, const QString& command, const QJsonValue& args) {
-    if (const auto rejected = command_bridge::rejection(command, args)) {
-        emit commandFinished(id, false, command_bridge::jsonString(*rejected));
-        return;
-    }
-    const QJsonObject object = args.toObject();
-    if (command_bridge::runsOnMainThread(command)) {
-        const CommandReply reply = command_bridge::run(command, object);
-        emit commandFinished(id, reply.ok, reply.json);
-        return;
-    }
-    QPointer<HostChannel> self(this);
-    QThreadPool::globalInstance()->start([self, id, command, object] {
-        const CommandReply reply = command_bridge::run(command, object);
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self,
-            [self, id, reply] {
-                if (self) emit self->commandFinished(id, reply.ok, reply.json);
-            },
-            Qt::QueuedConnection);
-    });
+void HostChannel::invoke(const QJsonArray& calls) {
+    dispatcher_->dispatch(calls);
 }
 
 void HostChannel::openDialog(int id, const QJsonValue& options) {

@@ -1,19 +1,32 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include "../bridge/answer_queue.h"
 #include "page_services.h"
 
 class QWidget;
 
 namespace quorrel {
+namespace bridge {
+class Dispatcher;
+}
 
 // The object the page sees on the web channel as "quorrel": the command bridge,
 // the native dialogs, the home folder and the events sent to the page.
+//
+// Commands travel in batches: the page sends every call of one turn of its
+// loop in one invoke(). A few small answers come back at once as a list in
+// commandsAnswered(). Many answers, or a folder listing, wait in a queue:
+// answersReady() tells the page, which reads the queue as plain text from the
+// page scheme (see takeAnswers), so a listing reaches the page exactly as the
+// file code wrote it.
 class HostChannel : public QObject {
     Q_OBJECT
 
@@ -25,8 +38,12 @@ public:
     // Sends the page an event by name with a JSON payload.
     void emitEvent(const QString& name, const QString& payloadJson = QStringLiteral("null"));
 
+    // The answers the page has not acknowledged yet (see bridge::AnswerQueue).
+    QByteArray takeAnswers(qint64 acknowledged) { return answers_.read(acknowledged); }
+
 public slots:
-    void invoke(int id, const QString& command, const QJsonValue& args);
+    // calls: [[id, command name, argument object], ...]
+    void invoke(const QJsonArray& calls);
     void openDialog(int id, const QJsonValue& options);
     QString homeDir() const;
     // A menu key pressed outside the page's text fields: the page asks for
@@ -34,7 +51,9 @@ public slots:
     void activateMenuItem(const QString& id);
 
 signals:
-    void commandFinished(int id, bool ok, const QString& json);
+    // answers: [[id, ok, result or error], ...]
+    void commandsAnswered(const QJsonArray& answers);
+    void answersReady();
     void dialogFinished(int id, const QString& json);
     void eventEmitted(const QString& name, const QString& windowLabel, const QString& payloadJson);
     void dragDrop(const QString& kind, const QStringList& paths);
@@ -44,6 +63,8 @@ private:
     QString windowLabel_;
     DialogService& dialogs_;
     QPointer<QWidget> dialogParent_;
+    bridge::Dispatcher* dispatcher_;
+    bridge::AnswerQueue answers_;
 };
 
 }  // namespace quorrel

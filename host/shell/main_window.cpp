@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -38,9 +39,15 @@ QWebEngineScript webChannelScript() {
 }
 
 // Nothing the page does is kept: no storage name makes the profile off the record.
-QWebEngineProfile* makeProfile(QObject* parent) {
+QWebEngineProfile* makeProfile(QObject* parent, HostChannel* channel) {
     auto* profile = new QWebEngineProfile(parent);
-    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+    QPointer<HostChannel> answers(channel);
+    auto* scheme = new PageSchemeHandler(
+        [answers](qint64 acknowledged) {
+            return answers ? answers->takeAnswers(acknowledged) : QByteArray("0\n");
+        },
+        profile);
+    profile->installUrlSchemeHandler(kPageScheme, scheme);
     profile->scripts()->insert(webChannelScript());
     return profile;
 }
@@ -60,7 +67,7 @@ MainWindow::MainWindow(PageServices& services)
     setWindowTitle(QStringLiteral("Quorrel"));
     channel_->setDialogParent(this);
 
-    auto* page = new WebPage(makeProfile(this), *services.links, view_);
+    auto* page = new WebPage(makeProfile(this, channel_), *services.links, view_);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     auto* webChannel = new QWebChannel(page);
     webChannel->registerObject(QStringLiteral("quorrel"), channel_);

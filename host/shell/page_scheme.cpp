@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -28,6 +29,14 @@ void registerPageScheme() {
 }
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    if (job->requestUrl().path() == QLatin1String(kAnswersPath)) {
+        const qint64 acknowledged =
+            QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("ack")).toLongLong();
+        auto* body = new QBuffer(job);
+        body->setData(answers_(acknowledged));
+        job->reply("text/plain;charset=utf-8", body);
+        return;
+    }
     const QString key = page_files::resolve(
         job->requestUrl().path(QUrl::FullyDecoded),
         [](const QString& candidate) { return QFileInfo(resourcePath(candidate)).isFile(); });

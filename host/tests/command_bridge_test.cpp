@@ -2,80 +2,286 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
+#include <map>
 
+#include "../bridge/answer_queue.h"
 #include "test_support.h"
 
 namespace quorrel {
 namespace {
 
-QJsonValue parse(const QString& json) {
-    return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().at(0);
+struct Answer {
+    bool ok = false;
+    QJsonValue value;
+    bool listed = false;  // came in a list of values, not as a text line
+};
+
+class CommandBridgeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "quorrel_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    }
+
+    // Reads answers into `answers`, failing on a line that is not
+    // "<id> <1|0> <JSON>", on a listed answer that is not [id, ok, value], and
+    // on a second answer for one id.
+    static void collect(const QJsonArray& listed, const QByteArray& lines,
+                        std::map<qint64, Answer>& answers) {
+        for (const QJsonValue& entry : listed) {
+            const QJsonArray answer = entry.toArray();
+            ASSERT_EQ(answer.size(), 3);
+            ASSERT_TRUE(answer.at(1).isBool());
+            const qint64 id = answer.at(0).toInteger(-1);
+            ASSERT_EQ(answers.count(id), 0u) << "a second answer for " << id;
+            answers[id] = {answer.at(1).toBool(), answer.at(2), true};
+        }
+        for (const QByteArray& line : lines.split('\n')) {
+            if (line.isEmpty()) continue;
+            const qsizetype idEnd = line.indexOf(' ');
+            ASSERT_GT(idEnd, 0) << line.toStdString();
+            const qint64 id = line.left(idEnd).toLongLong();
+            const QByteArray flag = line.mid(idEnd + 1, 2);
+            ASSERT_TRUE(flag == "1 " || flag == "0 ") << line.toStdString();
+            QJsonParseError error;
+            const QJsonDocument json =
+                QJsonDocument::fromJson("[" + line.mid(idEnd + 3) + "]", &error);
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            ASSERT_EQ(answers.count(id), 0u) << "a second answer for " << id;
+            answers[id] = {flag == "1 ", json.array().at(0), false};
+        }
+    }
+
+    // Dispatches the calls and waits (with a wide margin) until every one has
+    // its answer.
+    static std::map<qint64, Answer> run(const QJsonArray& calls) {
+        bridge::Dispatcher dispatcher;
+        std::map<qint64, Answer> answers;
+        QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                         [&](const QJsonArray& listed, const QByteArray& lines) {
+                             collect(listed, lines, answers);
+                         });
+        dispatcher.dispatch(calls);
+        QElapsedTimer clock;
+        clock.start();
+        while (answers.size() < std::size_t(calls.size()) && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return answers;
+    }
+};
+
+QJsonArray call(qint64 id, const QString& command, const QJsonValue& args) {
+    return QJsonArray{id, command, args};
 }
 
-TEST(CommandBridge, RejectsUnknownNamesAndBadArgumentsBeforeRunning) {
+QJsonArray batchOf(std::initializer_list<QJsonArray> calls) {
+    QJsonArray batch;
+    for (const QJsonArray& one : calls) batch.append(one);
+    return batch;
+}
+
+TEST_F(CommandBridgeTest, AnswersEveryCallOfABatchWithItsOwnResultOrError) {
     testing::TempDir dir;
-    const std::string file = dir.writeFile("keep.txt", "K");
-    const QString path = QString::fromStdString(file);
+    const QString folder = QString::fromStdString(dir.path());
+    dir.writeFile("a.txt", "abc");
+    dir.writeFile("keep.txt", "K");
+    const QString a = folder + "/a.txt";
+    const QString missing = folder + "/missing.txt";
+
     const struct {
         const char* label;
         QString command;
         QJsonValue args;
-        QString error;
+        bool ok;
+        QJsonValue value;
     } cases[] = {
-        {"misspelt name", "read_dirs", QJsonObject{{"path", path}}, "command read_dirs not found"},
-        {"missing newName", "rename_file", QJsonObject{{"oldPath", path}},
+        {"rename, extra keys ignored", "rename_file",
+         QJsonObject{{"oldPath", a}, {"newName", "b.txt"}, {"newPath", "ignored"}}, true,
+         QJsonValue::Null},
+        {"rename of a missing file", "rename_file",
+         QJsonObject{{"oldPath", missing}, {"newName", "c.txt"}}, false,
+         "源文件不存在: " + missing},
+        {"metadata", "get_file_metadata", QJsonObject{{"path", folder + "/keep.txt"}}, true,
+         QJsonObject{{"size", 1}, {"modified_at", QJsonValue()}}},
+        {"metadata of a missing file", "get_file_metadata", QJsonObject{{"path", missing}}, false,
+         "No such file or directory (os error 2)"},
+        {"undo_rename with nothing to move", "undo_rename",
+         QJsonObject{{"oldPath", folder + "/x"}, {"newPath", missing}}, false,
+         "No such file or directory (os error 2)"},
+        {"misspelt name", "read_dirs", QJsonObject{{"path", folder}}, false,
+         "command read_dirs not found"},
+        {"missing newName", "rename_file", QJsonObject{{"oldPath", a}}, false,
          "invalid args `newName` for command `rename_file`: command rename_file missing required "
          "key newName"},
-        {"number for a path", "get_file_metadata", QJsonObject{{"path", 7}},
+        {"number for a path", "get_file_metadata", QJsonObject{{"path", 7}}, false,
          "invalid args `path` for command `get_file_metadata`: the value of path must be a string"},
-        {"null for newPath", "undo_rename",
-         QJsonObject{{"oldPath", path}, {"newPath", QJsonValue()}},
+        {"null for newPath", "undo_rename", QJsonObject{{"oldPath", a}, {"newPath", QJsonValue()}},
+         false,
          "invalid args `newPath` for command `undo_rename`: the value of newPath must be a string"},
-        {"no argument object", "read_dir", QJsonValue(),
+        {"no argument object", "read_dir", QJsonValue(), false,
          "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
     };
+    QJsonArray calls;
+    qint64 id = 4'000'000'000;  // beyond 32 bits, as the page's ids are
+    for (const auto& c : cases) calls.append(call(id++, c.command, c.args));
+
+    const auto answers = run(calls);
+
+    ASSERT_EQ(answers.size(), std::size(cases));
+    id = 4'000'000'000;
     for (const auto& c : cases) {
-        const CommandReply reply = command_bridge::checkAndRun(c.command, c.args);
-        EXPECT_FALSE(reply.ok) << c.label;
-        EXPECT_EQ(parse(reply.json).toString(), c.error) << c.label;
+        const Answer& answer = answers.at(id++);
+        EXPECT_EQ(answer.ok, c.ok) << c.label;
+        EXPECT_TRUE(answer.listed) << c.label << ": a few small answers come as a list";
+        if (c.value.isObject()) {
+            // modified_at depends on the clock; its presence is what counts.
+            EXPECT_EQ(answer.value.toObject().value("size"), c.value.toObject().value("size"));
+            EXPECT_TRUE(answer.value.toObject().value("modified_at").isDouble()) << c.label;
+        } else {
+            EXPECT_EQ(answer.value, c.value) << c.label;
+        }
     }
-    EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(testing::listNames(dir.path()), (std::vector<std::string>{"b.txt", "keep.txt"}));
 }
 
-TEST(CommandBridge, RunsCommandsAndAnswersJson) {
+TEST_F(CommandBridgeTest, ListsAFolderAsTheFileCodeWroteIt) {
     testing::TempDir dir;
-    const std::string file = dir.writeFile("a.txt", "abc");
+    dir.writeFile("s/b.txt", "bb");
     const QString folder = QString::fromStdString(dir.path());
 
-    const CommandReply listing =
-        command_bridge::checkAndRun("read_dir", QJsonObject{{"path", folder}, {"extra", 1}});
-    ASSERT_TRUE(listing.ok);
-    const QJsonObject record = parse(listing.json).toArray().at(0).toObject();
-    EXPECT_EQ(record.value("name").toString(), "a.txt");
-    EXPECT_EQ(record.value("path").toString(), folder);
-    EXPECT_EQ(record.value("size").toInt(), 3);
-    EXPECT_FALSE(record.value("is_dir").toBool(true));
+    const auto answers = run(batchOf({call(1, "read_dir", QJsonObject{{"path", folder}})}));
 
-    const CommandReply renamed = command_bridge::checkAndRun(
-        "rename_file", QJsonObject{{"oldPath", QString::fromStdString(file)},
-                                   {"newName", "b.txt"},
-                                   {"newPath", "ignored"}});
-    EXPECT_TRUE(renamed.ok);
-    EXPECT_EQ(renamed.json, "null");
-
-    const CommandReply missing =
-        command_bridge::checkAndRun("get_file_metadata", QJsonObject{{"path", folder + "/a.txt"}});
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(parse(missing.json).toString(), "No such file or directory (os error 2)");
+    ASSERT_TRUE(answers.at(1).ok);
+    EXPECT_FALSE(answers.at(1).listed) << "a listing is read as text";
+    const QJsonObject record = answers.at(1).value.toArray().at(0).toObject();
+    EXPECT_EQ(record.value("name").toString(), "b.txt");
+    EXPECT_EQ(record.value("path").toString(), folder + "/s");
+    EXPECT_EQ(record.value("size").toInt(), 2);
+    EXPECT_EQ(record.value("is_dir"), QJsonValue(false));
 }
 
-TEST(CommandBridge, OnlyReadDirRunsOnTheMainThread) {
-    EXPECT_TRUE(command_bridge::runsOnMainThread("read_dir"));
-    for (const char* name : {"get_file_metadata", "rename_file", "undo_rename"})
-        EXPECT_FALSE(command_bridge::runsOnMainThread(name)) << name;
+TEST_F(CommandBridgeTest, AnswersMainThreadCommandsAndRejectionsBeforeReturning) {
+    testing::TempDir dir;
+    const std::string file = dir.writeFile("a.txt");
+    bridge::Dispatcher dispatcher;
+    std::map<qint64, Answer> answers;
+    QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                     [&](const QJsonArray& listed, const QByteArray& lines) {
+                         collect(listed, lines, answers);
+                     });
+
+    dispatcher.dispatch(batchOf({
+        call(1, "read_dir", QJsonObject{{"path", QString::fromStdString(dir.path())}}),
+        call(2, "nope", QJsonObject{}),
+        call(3, "get_file_metadata", QJsonObject{{"path", QString::fromStdString(file)}}),
+    }));
+
+    // The worker pool's answer comes back through the event loop, not yet run.
+    EXPECT_EQ(answers.count(1), 1u);
+    EXPECT_EQ(answers.count(2), 1u);
+    EXPECT_EQ(answers.count(3), 0u);
+    for (const bridge::Command& command : bridge::commandTable()) {
+        EXPECT_EQ(command.thread == bridge::Thread::Main, command.name == "read_dir")
+            << command.name;
+    }
+}
+
+TEST_F(CommandBridgeTest, RejectsACallMissingAnyArgumentTheTableDeclares) {
+    for (const bridge::Command& command : bridge::commandTable()) {
+        const QString name = QString::fromUtf8(command.name.data(), command.name.size());
+        for (const bridge::Argument& left : command.arguments) {
+            QJsonObject args;
+            for (const bridge::Argument& argument : command.arguments) {
+                if (&argument != &left) args.insert(QLatin1String(argument.key), "/nowhere");
+            }
+            const auto answers = run(batchOf({call(9, name, args)}));
+            const QString key = QString::fromUtf8(left.key.data(), left.key.size());
+            EXPECT_FALSE(answers.at(9).ok) << name.toStdString();
+            EXPECT_EQ(answers.at(9).value.toString(),
+                      QStringLiteral("invalid args `%1` for command `%2`: command %2 missing "
+                                     "required key %1")
+                          .arg(key, name));
+        }
+    }
+}
+
+TEST_F(CommandBridgeTest, RenamesManyFilesInGroupsAndAnswersEachCallOnce) {
+    testing::TempDir dir;
+    const int count = int(bridge::Dispatcher::kGroupSize) * 3 + 17;
+    QJsonArray calls;
+    for (int i = 0; i < count; i++) {
+        const std::string file = dir.writeFile("f" + std::to_string(i));
+        calls.append(call(100 + i, "rename_file",
+                          QJsonObject{{"oldPath", QString::fromStdString(file)},
+                                      {"newName", QStringLiteral("g%1").arg(i)}}));
+    }
+    // Two calls for one file: the second finds it gone.
+    calls.append(
+        call(1, "rename_file",
+             QJsonObject{{"oldPath", QString::fromStdString(dir / "f0")}, {"newName", "h"}}));
+
+    const auto answers = run(calls);
+
+    ASSERT_EQ(answers.size(), std::size_t(count + 1));
+    for (int i = 0; i < count; i++) {
+        EXPECT_TRUE(answers.at(100 + i).ok) << i;
+        if (i < 3 * int(bridge::Dispatcher::kGroupSize)) {
+            EXPECT_FALSE(answers.at(100 + i).listed) << "a full group is read as text";
+        }
+        EXPECT_TRUE(testing::exists(dir / ("g" + std::to_string(i)))) << i;
+    }
+    EXPECT_FALSE(answers.at(1).ok);
+    EXPECT_EQ(testing::listNames(dir.path()).size(), std::size_t(count));
+}
+
+TEST_F(CommandBridgeTest, AWindowClosedDuringABatchLosesNoFileAndGetsNoAnswer) {
+    testing::TempDir dir;
+    const int count = 4000;
+    QJsonArray calls;
+    for (int i = 0; i < count; i++) {
+        const std::string file = dir.writeFile("f" + std::to_string(i));
+        calls.append(call(i + 1, "rename_file",
+                          QJsonObject{{"oldPath", QString::fromStdString(file)},
+                                      {"newName", QStringLiteral("g%1").arg(i)}}));
+    }
+    int answered = 0;
+    {
+        QObject window;
+        auto* dispatcher = new bridge::Dispatcher(&window);
+        QObject::connect(dispatcher, &bridge::Dispatcher::answered, [&] { answered++; });
+        dispatcher->dispatch(calls);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(answered, 0);
+    for (int i = 0; i < count; i++) {
+        const bool old = testing::exists(dir / ("f" + std::to_string(i)));
+        const bool now = testing::exists(dir / ("g" + std::to_string(i)));
+        EXPECT_NE(old, now) << i;
+    }
+}
+
+TEST(AnswerQueue, ReadsWhatThePageHasNotAcknowledged) {
+    bridge::AnswerQueue queue;
+    queue.add("1 1 null\n");
+    queue.add("2 0 \"no\"\n");
+    EXPECT_EQ(queue.read(0), "2\n1 1 null\n2 0 \"no\"\n");
+    queue.add("3 1 7\n");
+    // A read that never arrived: the page still acknowledges 0, and gets all again.
+    EXPECT_EQ(queue.read(0), "3\n1 1 null\n2 0 \"no\"\n3 1 7\n");
+    EXPECT_EQ(queue.read(2), "3\n3 1 7\n");
+    EXPECT_EQ(queue.read(3), "3\n");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ QUORREL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool fonts-noto-cjk fonts-noto-color-emoji
-  rename
+  rename mmv
 )
 QUORREL_MIN_NODE_MAJOR=20
 

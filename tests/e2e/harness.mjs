@@ -137,11 +137,26 @@ export function invokeOverOwnChannel(page, command, args) {
       new Promise((resolve) => {
         new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
           const host = channel.objects.quorrel
-          const id = 1000000
-          host.commandFinished.connect((answerId, ok, json) => {
-            if (answerId === id) resolve({ ok, value: JSON.parse(json) })
+          const id = 1 + Math.floor(Math.random() * 1e9)
+          host.commandsAnswered.connect((answers) => {
+            const answer = answers.find(([answerId]) => answerId === id)
+            if (answer) resolve({ ok: answer[1], value: answer[2] })
           })
-          host.invoke(id, command, args)
+          host.answersReady.connect(() => {
+            const request = new XMLHttpRequest()
+            request.open('GET', `/bridge/answers?ack=0&read=${Date.now()}`)
+            request.onload = () => {
+              const line = request.responseText
+                .split('\n')
+                .find((answer) => answer.startsWith(`${id} `))
+              if (!line) return
+              const [, flag] = line.split(' ', 2)
+              const json = line.slice(`${id} ${flag} `.length)
+              resolve({ ok: flag === '1', value: JSON.parse(json) })
+            }
+            request.send()
+          })
+          host.invoke([[id, command, args]])
         })
       }),
     command,

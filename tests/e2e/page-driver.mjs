@@ -27,13 +27,16 @@ export async function clickText(page, text) {
 }
 
 /** Waits for a toast message with this text, shown since the last wait that found it. */
-export async function waitForToast(page, text) {
-  await waitFor(`the message "${text}"`, () =>
-    page.evaluate((text) => {
-      const at = window.__toastLog.indexOf(text)
-      if (at >= 0) window.__toastLog.splice(at, 1)
-      return at >= 0
-    }, text),
+export async function waitForToast(page, text, timeoutMs = undefined) {
+  await waitFor(
+    `the message "${text}"`,
+    () =>
+      page.evaluate((text) => {
+        const at = window.__toastLog.indexOf(text)
+        if (at >= 0) window.__toastLog.splice(at, 1)
+        return at >= 0
+      }, text),
+    timeoutMs,
   )
 }
 

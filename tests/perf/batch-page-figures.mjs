@@ -1,15 +1,26 @@
-// Figures of the real program on the batch page, each beside the same work
-// done by Debian's `rename` in the same run:
-//   - keystroke in a rule field -> updated table, with 10,000 and 100,000 files
-//     listed (beside `rename -n`, which computes the same new names);
-//   - executing 10,000 renames from the click to "重命名完成" (beside `rename`);
-//   - memory of the program's processes, idle and with 100,000 files listed.
-// Usage: node tests/perf/batch-page-figures.mjs   (needs DISPLAY and a build)
+// Figures of the real program on the batch page, each beside a peer tool doing
+// the same work on the same kind of folder in the same run, with the ratio:
+//   - import a folder, click -> toast, beside `find -printf` listing it;
+//   - keystroke in a rule field -> updated table, beside `rename -n`
+//     computing the same new names;
+//   - execute, click -> "重命名完成", beside `mmv` giving a twin folder the
+//     same new names; undo, click -> "撤销成功", beside `mmv` taking them back;
+//   - memory of the program's processes, idle and with the files listed.
+// Every figure is taken for 10,000 and for 100,000 empty files in one folder.
+//
+// Usage: node tests/perf/batch-page-figures.mjs [count ...]   (needs DISPLAY and a build)
+// QUORREL_FIGURES_BINARY=path times another build of the test host (an older
+// one, say). With QUORREL_FIGURES_PROFILE=dir, a CPU profile of the page for each timed
+// action is written there (open it in Chromium's DevTools, Performance tab).
 import { execSync } from 'node:child_process'
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startApp, sleep, waitFor } from '../e2e/harness.mjs'
+import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
+
+const PREFIX = 'xyzwv'
+const profileFolder = process.env.QUORREL_FIGURES_PROFILE
+const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 
 function makeFolder(count) {
   const folder = mkdtempSync(join(tmpdir(), `quorrel-figures-${count}-`))
@@ -58,27 +69,65 @@ function memoryMiB(rootPid) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 
-async function clickByText(page, selector, text) {
-  const handle = await waitFor(`"${text}"`, async () => {
+async function visibleByText(page, selector, text) {
+  return waitFor(`"${text}"`, async () => {
     const found = await page.$$(`xpath/.//${selector}[normalize-space()="${text}"]`)
-    for (const candidate of found) if (await candidate.isVisible()) return candidate
+    for (const candidate of found) {
+      if ((await candidate.isVisible()) && !(await candidate.evaluate((e) => e.disabled))) {
+        return candidate
+      }
+    }
     return null
   })
-  await handle.click()
 }
 
-async function waitForToast(page, text, timeout = 600000) {
-  await page.waitForFunction(
-    (text) =>
-      [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text)),
-    { timeout, polling: 50 },
-    text,
-  )
+async function clickByText(page, selector, text) {
+  await (await visibleByText(page, selector, text)).click()
 }
 
-async function importFolder(app, folder, count) {
-  await clickByText(app.page, 'button', '选择文件夹')
-  await waitForToast(app.page, `成功导入 ${count} 个文件`)
+/**
+ * Clicks the button and measures, in the page's own clock, the time from the
+ * click to the first frame that shows a message holding `toastText`.
+ */
+async function clickToToast(page, buttonText, toastText, label) {
+  const button = await visibleByText(page, 'button', buttonText)
+  await page.evaluate((text) => {
+    window.__figure = new Promise((resolve) => {
+      let clickAt
+      document.addEventListener('click', () => (clickAt = performance.now()), {
+        capture: true,
+        once: true,
+      })
+      const shown = () =>
+        [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text))
+      const observer = new MutationObserver(() => {
+        if (clickAt === undefined || !shown()) return
+        observer.disconnect()
+        requestAnimationFrame(() => resolve(performance.now() - clickAt))
+      })
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true })
+    })
+  }, toastText)
+  const profiler = await startProfile(page)
+  await button.click()
+  const ms = await page.evaluate(() => window.__figure)
+  await profiler?.stop(label)
+  return ms
+}
+
+async function startProfile(page) {
+  if (!profileFolder) return null
+  const session = await page.createCDPSession()
+  await session.send('Profiler.enable')
+  await session.send('Profiler.setSamplingInterval', { interval: 200 })
+  await session.send('Profiler.start')
+  return {
+    async stop(label) {
+      const { profile } = await session.send('Profiler.stop')
+      writeFileSync(join(profileFolder, `${label}.cpuprofile`), JSON.stringify(profile))
+      await session.detach()
+    },
+  }
 }
 
 async function enableInsertRule(page) {
@@ -134,69 +183,93 @@ async function keystrokeTimes(page, keys) {
   return times
 }
 
-// Every file of the folder as an argument, without overflowing the command line.
-const eachFile = `find . -maxdepth 1 -type f -printf '%f\\0' | xargs -0`
-
 function timeCommand(command, cwd) {
   const start = process.hrtime.bigint()
   execSync(command, { cwd, stdio: 'ignore', shell: '/bin/bash' })
   return Number(process.hrtime.bigint() - start) / 1e6
 }
 
-async function measure(count, { execute }) {
+// Every file of the folder as an argument, without overflowing the command line.
+const eachFile = `find . -maxdepth 1 -type f -printf '%f\\0' | xargs -0`
+const listWithFind = (folder) => `find '${folder}' -printf '%h/%f\\t%s\\t%T@\\n' > /dev/null`
+const countPrefixed = (folder) => readdirSync(folder).filter((n) => n.startsWith(PREFIX)).length
+
+/** Medians of three rounds of mmv renaming every file of the folder and back. */
+function mmvFigures(folder, count) {
+  const execute = []
+  const undo = []
+  for (let round = 0; round < 3; round++) {
+    execute.push(timeCommand(`mmv '*' '${PREFIX}#1'`, folder))
+    if (countPrefixed(folder) !== count) throw new Error('mmv did not rename the twin folder')
+    undo.push(timeCommand(`mmv '${PREFIX}*' '#1'`, folder))
+    if (countPrefixed(folder) !== 0) throw new Error('mmv did not rename the twin folder back')
+  }
+  return { execute: median(execute), undo: median(undo) }
+}
+
+async function measure(count) {
   const folder = makeFolder(count)
-  const app = await startApp({ dialogAnswers: [[folder]] })
-  const result = { count }
+  const twin = makeFolder(count)
+  const app = await startApp({ dialogAnswers: [[folder]], binary })
+  const r = { count }
   try {
     const { page } = app
     await clickByText(page, 'li', '批量重命名')
     await sleep(2000)
-    result.idleMemory = memoryMiB(app.process.pid)
-    let start = Date.now()
-    await importFolder(app, folder, count)
-    result.importMs = Date.now() - start
-    await sleep(1500)
-    result.listedMemory = memoryMiB(app.process.pid)
-    await enableInsertRule(page)
-    result.keystrokeMs = median(await keystrokeTimes(page, ['x', 'y', 'z', 'w', 'v']))
-    result.renameDryRunMs = timeCommand(`${eachFile} rename -n 's/^/xyzwv/' > /dev/null`, folder)
+    r.idleMemory = memoryMiB(app.process.pid)
 
-    if (execute) {
-      start = Date.now()
-      await clickByText(page, 'button', '执行')
-      await waitForToast(page, '重命名完成')
-      result.executeMs = Date.now() - start
-      const renamed = readdirSync(folder).filter((name) => name.startsWith('xyzwv')).length
-      result.renamedOnDisk = renamed
-      const twin = makeFolder(count)
-      result.renameToolMs = timeCommand(`${eachFile} rename 's/^/xyzwv/'`, twin)
-      rmSync(twin, { recursive: true, force: true })
-    }
+    r.importMs = await clickToToast(
+      page,
+      '选择文件夹',
+      `成功导入 ${count} 个文件`,
+      `import-${count}`,
+    )
+    await sleep(1500)
+    r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
+    await sleep(1500)
+    r.listedMemory = memoryMiB(app.process.pid)
+
+    await enableInsertRule(page)
+    r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
+    const dryRun = `${eachFile} rename -n 's/^/${PREFIX}/' > /dev/null`
+    r.renameDryRunMs = median([1, 2, 3].map(() => timeCommand(dryRun, folder)))
+    await sleep(1000)
+
+    r.executeMs = await clickToToast(page, '执行', '重命名完成', `execute-${count}`)
+    r.renamedOnDisk = countPrefixed(folder)
+    await waitFor('the progress panel to go', async () => !(await page.$('.progress-section')))
+
+    r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
+    r.leftRenamed = countPrefixed(folder)
+    await sleep(1500)
+    ;({ execute: r.mmvExecuteMs, undo: r.mmvUndoMs } = mmvFigures(twin, count))
   } finally {
     await app.close()
     rmSync(folder, { recursive: true, force: true })
+    rmSync(twin, { recursive: true, force: true })
   }
-  return result
+  return r
 }
 
-const fmt = (n) => n.toFixed(1)
-for (const [count, options] of [
-  [10000, { execute: true }],
-  [100000, { execute: false }],
-]) {
-  const r = await measure(count, options)
-  console.log(`\n${count} files listed`)
-  console.log(`  import (click to toast):          ${r.importMs} ms`)
-  console.log(`  keystroke to updated table:       ${fmt(r.keystrokeMs)} ms (median of 5)`)
-  console.log(`  rename -n on the same folder:     ${fmt(r.renameDryRunMs)} ms`)
-  if (r.executeMs !== undefined) {
-    console.log(
-      `  execute (click to 重命名完成):     ${r.executeMs} ms, ${r.renamedOnDisk} renamed on disk`,
-    )
-    console.log(`  rename on a twin folder:          ${fmt(r.renameToolMs)} ms`)
-  }
-  console.log(`  memory idle:   RSS ${fmt(r.idleMemory.rss)} MiB, PSS ${fmt(r.idleMemory.pss)} MiB`)
+const ms = (n) => `${Math.round(n)} ms`.padStart(9)
+const mib = (m) => `RSS ${m.rss.toFixed(1)} MiB, PSS ${m.pss.toFixed(1)} MiB`
+const line = (label, ours, peerLabel, peer) =>
   console.log(
-    `  memory listed: RSS ${fmt(r.listedMemory.rss)} MiB, PSS ${fmt(r.listedMemory.pss)} MiB`,
+    `  ${label.padEnd(34)}${ms(ours)}   ${peerLabel.padEnd(18)}${ms(peer)}   ` +
+      `${(ours / peer).toFixed(1)}×`,
+  )
+
+const counts = process.argv.slice(2).map(Number)
+for (const count of counts.length > 0 ? counts : [10000, 100000]) {
+  const r = await measure(count)
+  console.log(`\n${count} files in one folder`)
+  line('import, click → toast', r.importMs, 'find -printf', r.findMs)
+  line('keystroke → table (median of 5)', r.keystrokeMs, 'rename -n', r.renameDryRunMs)
+  line('execute, click → 重命名完成', r.executeMs, 'mmv', r.mmvExecuteMs)
+  line('undo, click → 撤销成功', r.undoMs, 'mmv', r.mmvUndoMs)
+  console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
+  console.log(`  memory idle:   ${mib(r.idleMemory)}`)
+  console.log(
+    `  memory listed: ${mib(r.listedMemory)} (+${(r.listedMemory.pss - r.idleMemory.pss).toFixed(1)} MiB PSS)`,
   )
 }
