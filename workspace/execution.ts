@@ -8,7 +8,7 @@ import { renameFile } from './host'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from './errors'
-import { isConflict, type RowNotes } from './conflicts'
+import type { RowNotes } from './conflicts'
 import { Locations } from './locations'
 import { hostPathStyle, reduceSlashRuns } from './path-style'
 import {
@@ -102,8 +102,12 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     return outcomes
   }
 
-  /** The changed rows to send, once the user has agreed to leave conflicting ones alone. */
-  async function rowsToRename(): Promise<PreviewRow[] | null> {
+  /**
+   * The renames to send: the changed rows, once the user has agreed to leave
+   * the conflicting ones alone. They are taken before the question, since a
+   * preview pass writes the new names of the rows it keeps.
+   */
+  async function requestsToSend(): Promise<RenameRequest[] | null> {
     // Never rename from a pass that has not finished: wait for it, visibly.
     panel.waitForPreview(true)
     try {
@@ -111,49 +115,44 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     } finally {
       panel.waitForPreview(false)
     }
-    const changed = preview.value.filter(isChanged)
-    if (changed.length === 0) {
+    const notes = rowNotes?.value
+    const toSend: RenameRequest[] = []
+    const conflicting: string[] = []
+    for (const row of preview.value) {
+      if (!isChanged(row)) continue
+      const note = notes?.get(row)
+      if (note?.kind === 'conflict') conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
+      else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
+    }
+    if (toSend.length + conflicting.length === 0) {
       toast.warning('没有可重命名的文件')
       return null
     }
-    const notes = rowNotes?.value
-    const conflicting = notes ? changed.filter((row) => isConflict(notes.get(row))) : []
-    if (conflicting.length === 0) return changed
-    if (conflicting.length === changed.length) {
-      const lines = conflicting.map((row) => {
-        const note = notes?.get(row)
-        return `${row.path}/${row.name}（${note?.kind === 'conflict' ? note.reason : ''}）`
-      })
-      toast.warning('以下文件的新名称存在冲突，未重命名任何文件：\n' + lines.join('\n'))
+    if (conflicting.length === 0) return toSend
+    if (toSend.length === 0) {
+      toast.warning('以下文件的新名称存在冲突，未重命名任何文件：\n' + conflicting.join('\n'))
       return null
     }
     const proceed = await confirmWarning(
-      `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 ${changed.length - conflicting.length} 个文件？`,
+      `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 ${toSend.length} 个文件？`,
       '提示',
     )
-    if (!proceed) return null
-    const skipped = new Set(conflicting)
-    return changed.filter((row) => !skipped.has(row))
+    return proceed ? toSend : null
   }
 
   function executeBatch(): Promise<void> {
     return exclusively(async () => {
-      let rows: PreviewRow[] | null
+      let requests: RenameRequest[] | null
       try {
-        rows = await rowsToRename()
+        requests = await requestsToSend()
       } catch (error) {
         toast.error(`执行失败: ${errorText(error)}`)
         return
       }
-      if (rows === null) return
+      if (requests === null) return
 
-      panel.begin(rows.length)
+      panel.begin(requests.length)
       try {
-        const requests = rows.map((row) => ({
-          path: row.path,
-          oldName: row.name,
-          newName: row.newName,
-        }))
         const outcomes = await renameOnDisk(requests)
         const operation = movedRecords(requests, outcomes)
         if (operation.length > 0) historyStore.addNewOperation(operation)

@@ -42,11 +42,12 @@ export type PassOutcome =
 /** Yields to the page: input, drawing and timers run before the pass goes on. */
 const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
 
-/**
- * One pass: the filtered entries, numbered from 0 in list order, with their
- * new names. Gives up (returns null) at a slice boundary once `stillWanted`
- * says a newer pass has taken over.
- */
+/** Resumes once the page has drawn what it holds now (at once where nothing is drawn). */
+const afterNextFrame = (): Promise<void> =>
+  typeof requestAnimationFrame === 'function'
+    ? new Promise((resume) => requestAnimationFrame(() => setTimeout(resume, 0)))
+    : yieldToPage()
+
 export interface PassControl {
   /** False once a newer pass has taken over. */
   stillWanted?: () => boolean
@@ -54,13 +55,25 @@ export interface PassControl {
   onProgress?: (done: number) => void
 }
 
-export async function computePreviewRows(
+/** What a pass computes: where the files that pass the filters stand in the list, and their new names. */
+export interface PassNames {
+  positions: number[]
+  newNames: string[]
+}
+
+/**
+ * One pass: the filtered entries, numbered from 0 in list order, with their
+ * new names. Gives up (returns null) at a slice boundary once `stillWanted`
+ * says a newer pass has taken over.
+ */
+export async function computeNewNames(
   files: readonly FileEntry[],
   filters: readonly FilterCondition[],
   engine: NameEngine,
   { stillWanted = () => true, onProgress = () => {} }: PassControl = {},
-): Promise<PreviewRow[] | null> {
-  const rows: PreviewRow[] = []
+): Promise<PassNames | null> {
+  const positions: number[] = []
+  const newNames: string[] = []
   let sliceStart = performance.now()
   // The clock is read about every millisecond: after every file while the
   // rules are slow (a script), after up to 256 files while they are fast.
@@ -82,18 +95,52 @@ export async function computePreviewRows(
     }
     const entry = files[i] as FileEntry
     if (filters.length > 0 && !passesFilters(entry, filters)) continue
-    const newName = engine.processFileName(entry.name, rows.length, entry.lastModified)
-    // Plain records: the list travels in shallow references only, so no proxy
-    // ever wraps a row, and a pass over 100,000 files makes nothing it need not.
-    rows.push({
-      name: entry.name,
-      path: entry.path,
-      size: entry.size,
-      lastModified: entry.lastModified,
-      newName,
-    })
+    newNames.push(engine.processFileName(entry.name, positions.length, entry.lastModified))
+    positions.push(i)
   }
-  return rows
+  return { positions, newNames }
+}
+
+type Row = { -readonly [K in keyof PreviewRow]: PreviewRow[K] }
+
+/**
+ * The rows of the passes over one file list. A file keeps its row from pass to
+ * pass, with the new name of the latest pass written in, so a keystroke over
+ * 100,000 files makes no new records; a changed list starts afresh. Rows are
+ * plain records: the list travels in shallow references only, so no proxy
+ * ever wraps one.
+ */
+class RowKeeper {
+  private files: readonly FileEntry[] | null = null
+  private rowAt: (Row | undefined)[] = []
+
+  rowsFor(files: readonly FileEntry[], { positions, newNames }: PassNames): PreviewRow[] {
+    if (files !== this.files) {
+      this.files = files
+      this.rowAt = []
+    }
+    const rows = new Array<PreviewRow>(positions.length)
+    for (let k = 0; k < positions.length; k++) {
+      const position = positions[k] as number
+      const newName = newNames[k] as string
+      let row = this.rowAt[position]
+      if (row === undefined) {
+        const entry = files[position] as FileEntry
+        row = {
+          name: entry.name,
+          path: entry.path,
+          size: entry.size,
+          lastModified: entry.lastModified,
+          newName,
+        }
+        this.rowAt[position] = row
+      } else {
+        row.newName = newName
+      }
+      rows[k] = row
+    }
+    return rows
+  }
 }
 
 /**
@@ -139,6 +186,7 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
   const rowNotes = shallowRef<RowNotes>(new Map())
   /** The pass in flight, for the page to show: files done of the list. */
   const pass = reactive({ running: false, done: 0, total: 0 })
+  const rowKeeper = new RowKeeper()
 
   let engineReady = false
   let disposed = false
@@ -161,9 +209,10 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     }
     pass.total = files.length
     pass.done = 0
+    const started = performance.now()
     try {
       const engine = new RenameEngine(toRaw(ruleSet))
-      const rows = await computePreviewRows(files, toRaw(filters.value), engine, {
+      const names = await computeNewNames(files, toRaw(filters.value), engine, {
         stillWanted: () => number === passCount && !disposed,
         onProgress: (done) => {
           pass.running = true
@@ -171,7 +220,16 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
         },
       })
       // A newer pass took over; its outcome is the one that counts.
-      if (rows === null) return await latest
+      if (names === null) return await latest
+      const rows = rowKeeper.rowsFor(files, names)
+      // A long list shows its new names first and its conflicts a moment
+      // later: the marks cost as much again as the names. The pass is done,
+      // and "执行" goes on, only once they are found.
+      if (performance.now() - started > PASS_SLICE_MS / 2) {
+        preview.value = rows
+        await afterNextFrame()
+        if (number !== passCount || disposed) return await latest
+      }
       rowNotes.value = findRowNotes(rows, files, hostPathStyle())
       preview.value = rows
       return { kind: 'done', rows }
