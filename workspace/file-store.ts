@@ -7,26 +7,38 @@
 
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { entryKey, type FileEntry, type RenameRecord } from './types'
+import type { FileEntry, RenameRecord } from './types'
 
 const freezeEntry = (entry: FileEntry): FileEntry => Object.freeze({ ...entry })
 
-/** Finds "the first entry with this path and name", each entry at most once. */
+/**
+ * Finds "the first entry with this path and name", each entry at most once.
+ * Entries are found by name first (the names' hashes are known already), then
+ * by folder among the few of that name.
+ */
 class EntryFinder {
-  private readonly positions = new Map<string, number[]>()
+  private readonly positions = new Map<string, number | number[]>()
 
-  constructor(files: readonly FileEntry[]) {
+  constructor(private readonly files: readonly FileEntry[]) {
     files.forEach((entry, index) => {
-      const key = entryKey(entry)
-      const indices = this.positions.get(key)
-      if (indices) indices.push(index)
-      else this.positions.set(key, [index])
+      const known = this.positions.get(entry.name)
+      if (known === undefined) this.positions.set(entry.name, index)
+      else if (typeof known === 'number') this.positions.set(entry.name, [known, index])
+      else known.push(index)
     })
   }
 
   /** The position of the first entry at `path` called `name` not taken yet. */
   take(path: string, name: string): number | undefined {
-    return this.positions.get(entryKey({ path, name }))?.shift()
+    const known = this.positions.get(name)
+    if (known === undefined) return undefined
+    if (typeof known === 'number') {
+      if ((this.files[known] as FileEntry).path !== path) return undefined
+      this.positions.delete(name)
+      return known
+    }
+    const at = known.findIndex((index) => (this.files[index] as FileEntry).path === path)
+    return at < 0 ? undefined : known.splice(at, 1)[0]
   }
 }
 

@@ -322,8 +322,8 @@ export const readDir = (path: string) => invoke<FileInfo[]>('read_dir', { path }
 
 export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_metadata', { path })
 
-export const renameFile = (oldPath: string, newName: string, extra: Record<string, string> = {}) =>
-  invoke<null>('rename_file', { ...extra, oldPath, newName })
+export const renameFile = (oldPath: string, newName: string) =>
+  invoke<null>('rename_file', { oldPath, newName })
 
 /** Opens the native dialog; answers the chosen path(s), or null when cancelled. */
 export async function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {

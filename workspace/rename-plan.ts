@@ -29,50 +29,71 @@ export type RenamePlan = readonly PlanStep[]
  * current name; each such wait becomes an `after` between their steps.
  */
 export function planRenames(requests: readonly RenameRequest[], style: PathStyle): RenamePlan {
+  const count = requests.length
+  if (!anyNewNameIsAnOldName(requests)) {
+    return requests.map((_, request) => ({ kind: 'rename', request, after: null }))
+  }
   const bySource = new Locations<number>(style)
   // Backwards, so that of two requests for one file the first is the one found.
-  for (let i = requests.length - 1; i >= 0; i--) {
+  for (let i = count - 1; i >= 0; i--) {
     const request = requests[i] as RenameRequest
     bySource.set(request.path, request.oldName, i)
   }
-  // waitsFor[i]: the request that must move away before request i can take its name.
-  const waitsFor = requests.map((request, i) => {
+  // waitsFor[i]: the request that must move away before request i can take its name, or -1.
+  const waitsFor = new Int32Array(count).fill(-1)
+  for (let i = 0; i < count; i++) {
+    const request = requests[i] as RenameRequest
     const holder = bySource.get(request.path, request.newName)
-    return holder === undefined || holder === i ? null : holder
-  })
+    if (holder !== undefined && holder !== i) waitsFor[i] = holder
+  }
 
-  const parked = [...findCycleStarts(waitsFor)]
-  const isParked = new Set(parked)
+  const parked = findCycleStarts(waitsFor)
   // Parking steps come first, then one step per request at `parked.length + request`.
-  const ownStep = (request: number) => parked.length + request
-  // frees[j]: the step after which request j's current name is free.
-  const frees = requests.map((_, request) => ownStep(request))
+  const frees = new Int32Array(count)
+  for (let request = 0; request < count; request++) frees[request] = parked.length + request
   parked.forEach((request, step) => (frees[request] = step))
 
   const steps: PlanStep[] = parked.map((request) => ({ kind: 'park', request, after: null }))
-  requests.forEach((_, request) => {
-    const holder = waitsFor[request] ?? null
-    const after = holder === null ? null : (frees[holder] as number)
+  const isParked = new Set(parked)
+  for (let request = 0; request < count; request++) {
+    const holder = waitsFor[request] as number
+    const after = holder < 0 ? null : (frees[holder] as number)
     steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
-  })
+  }
   return steps
 }
 
+/**
+ * Whether some request may wait for another: its new name is some request's
+ * current name (in any folder), or it moves the file into a sub-folder. Most
+ * batches have no such request, and need no map of folders at all.
+ */
+function anyNewNameIsAnOldName(requests: readonly RenameRequest[]): boolean {
+  const oldNames = new Set<string>()
+  for (const request of requests) oldNames.add(request.oldName)
+  for (const request of requests) {
+    const name = request.newName
+    if (oldNames.has(name) || name.includes('/') || name.includes('\\')) return true
+  }
+  return false
+}
+
 /** One request of each cycle in the waits, the one to park. */
-function findCycleStarts(waitsFor: readonly (number | null)[]): Set<number> {
-  const starts = new Set<number>()
+function findCycleStarts(waitsFor: Int32Array): number[] {
+  const starts: number[] = []
   // 0: not seen, 1: on the walk in progress, 2: done.
   const state = new Uint8Array(waitsFor.length)
+  const walk: number[] = []
   for (let first = 0; first < waitsFor.length; first++) {
     if (state[first] !== 0) continue
-    const walk: number[] = []
-    let at: number | null = first
-    while (at !== null && state[at] === 0) {
+    walk.length = 0
+    let at = first
+    while (at >= 0 && state[at] === 0) {
       state[at] = 1
       walk.push(at)
-      at = waitsFor[at] ?? null
+      at = waitsFor[at] as number
     }
-    if (at !== null && state[at] === 1) starts.add(at)
+    if (at >= 0 && state[at] === 1) starts.push(at)
     for (const visited of walk) state[visited] = 2
   }
   return starts
@@ -193,21 +214,32 @@ export function runRenamePlan(
       }
     }
 
-    async function start(step: number): Promise<void> {
+    // The common step (a rename with nothing waiting on a temporary name) goes
+    // without an async frame of its own: a batch of 100,000 starts them all at once.
+    function start(step: number): void {
       const { kind, request } = plan[step] as PlanStep
-      const { oldName, newName } = requests[request] as RenameRequest
-      if (kind === 'park') return park(step, request, 0)
-      const from = kind === 'unpark' ? (parkedAs[request] as string) : oldName
-      const refusal = await send(request, from, newName)
-      if (refusal === null) {
-        settle(request, { kind: 'renamed' })
-        release(step)
-      } else if (kind === 'unpark') {
-        await returnFromPark(request, refusal)
-        waiting.get(step)?.forEach((next) => abandon(next, request))
-      } else {
-        fail(step, refusal)
+      if (kind === 'park') {
+        void park(step, request, 0)
+        return
       }
+      const { path, oldName, newName } = requests[request] as RenameRequest
+      const from = kind === 'unpark' ? (parkedAs[request] as string) : oldName
+      rename(path, from, newName).then(
+        () => {
+          settle(request, RENAMED)
+          release(step)
+        },
+        (error: unknown) => {
+          const refusal = classifyRefusal(String(error))
+          if (kind === 'rename') {
+            fail(step, refusal)
+            return
+          }
+          void returnFromPark(request, refusal).then(() =>
+            waiting.get(step)?.forEach((next) => abandon(next, request)),
+          )
+        },
+      )
     }
 
     plan.forEach((step, index) => {
@@ -217,3 +249,5 @@ export function runRenamePlan(
 }
 
 const errorOf = (outcome: RenameOutcome): string => ('error' in outcome ? outcome.error : '')
+
+const RENAMED: RenameOutcome = Object.freeze({ kind: 'renamed' })
