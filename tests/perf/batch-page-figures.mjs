@@ -2,7 +2,8 @@
 // the same work on the same kind of folder in the same run, with the ratio:
 //   - import a folder, click -> toast, beside `find -printf` listing it;
 //   - keystroke in a rule field -> updated table, beside `rename -n`
-//     computing the same new names;
+//     computing the same new names; once with the insert rule, once with a
+//     naming template that writes every file's own (distinct) modification day;
 //   - execute, click -> "重命名完成", beside `mmv` giving a twin folder the
 //     same new names; undo, click -> "撤销成功", beside `mmv` taking them back;
 //   - memory of the program's processes, idle and with the files listed.
@@ -19,14 +20,28 @@ import { join } from 'node:path'
 import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
 
 const PREFIX = 'xyzwv'
+// A template that writes every file's own modification time, which all differ.
+const DATED_TEMPLATE = '<name>_<date.modify:YYYY-MM-DD>_'
+// The same names computed by Debian's rename from each file's own time.
+const DATED_RENAME =
+  `use POSIX; my $t = strftime(q{%Y-%m-%d}, localtime((stat $_)[9]));` +
+  ` s/\\.txt$/_\${t}_${PREFIX}.txt/`
 const profileFolder = process.env.QUORREL_FIGURES_PROFILE
 const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 
-function makeFolder(count) {
+function makeFolder(count, { distinctTimes = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), `quorrel-figures-${count}-`))
   const names = Array.from({ length: count }, (_, i) => `file ${i}.txt`)
   writeFileSync(join(folder, '.list'), names.join('\n'))
   execSync(`cd "${folder}" && xargs -d '\\n' -a .list touch && rm .list`)
+  // A minute and a second apart, so that every file has a day and time of its own.
+  if (distinctTimes) {
+    execSync(
+      `perl -e 'opendir my $d, "."; my $t = 1600000000;` +
+        ` for (grep { !/^\\./ } readdir $d) { utime $t, $t, $_; $t += 61 }'`,
+      { cwd: folder },
+    )
+  }
   return folder
 }
 
@@ -130,8 +145,9 @@ async function startProfile(page) {
   }
 }
 
-async function enableInsertRule(page) {
-  await clickByText(page, '*[contains(@class,"el-tabs__item")]', '新增/插入字符')
+/** Turns a rule's "启用规则" box over, on its tab. */
+async function toggleRule(page, tab) {
+  await clickByText(page, '*[contains(@class,"el-tabs__item")]', tab)
   await sleep(300)
   await page.evaluate(() => {
     const label = [...document.querySelectorAll('.el-checkbox')].find(
@@ -142,11 +158,20 @@ async function enableInsertRule(page) {
   await sleep(500)
 }
 
-// Types characters one by one into the insert text and measures, in the
-// page's own clock, the time from each key to the first row showing it.
-async function keystrokeTimes(page, keys) {
-  const input = await page.$('input[placeholder="请输入要插入的内容"]')
+async function enableDatedTemplate(page) {
+  await toggleRule(page, '全新命名')
+  const input = await page.$('input[placeholder^="输入命名模板"]')
   await input.click()
+  await page.keyboard.type(DATED_TEMPLATE)
+  await sleep(1500)
+}
+
+// Types characters one by one at the end of a rule's text field and measures,
+// in the page's own clock, the time from each key to the first row showing it.
+async function keystrokeTimes(page, keys, field = 'input[placeholder="请输入要插入的内容"]') {
+  const input = await page.$(field)
+  await input.click()
+  await page.keyboard.press('End')
   const times = []
   let typed = ''
   for (const key of keys) {
@@ -163,7 +188,7 @@ async function keystrokeTimes(page, keys) {
             document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
               ?.textContent ?? ''
           const observer = new MutationObserver(() => {
-            if (!firstNewName().startsWith(expectedPrefix)) return
+            if (!firstNewName().includes(expectedPrefix)) return
             observer.disconnect()
             requestAnimationFrame(() => resolve(performance.now() - keyAt))
           })
@@ -208,7 +233,7 @@ function mmvFigures(folder, count) {
 }
 
 async function measure(count) {
-  const folder = makeFolder(count)
+  const folder = makeFolder(count, { distinctTimes: true })
   const twin = makeFolder(count)
   const app = await startApp({ dialogAnswers: [[folder]], binary })
   const r = { count }
@@ -229,7 +254,7 @@ async function measure(count) {
     await sleep(1500)
     r.listedMemory = memoryMiB(app.process.pid)
 
-    await enableInsertRule(page)
+    await toggleRule(page, '新增/插入字符')
     r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
     const dryRun = `${eachFile} rename -n 's/^/${PREFIX}/' > /dev/null`
     r.renameDryRunMs = median([1, 2, 3].map(() => timeCommand(dryRun, folder)))
@@ -242,6 +267,13 @@ async function measure(count) {
     r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
     r.leftRenamed = countPrefixed(folder)
     await sleep(1500)
+
+    await toggleRule(page, '新增/插入字符')
+    await enableDatedTemplate(page)
+    const templateField = 'input[placeholder^="输入命名模板"]'
+    r.templateKeystrokeMs = median(await keystrokeTimes(page, [...PREFIX], templateField))
+    const datedDryRun = `${eachFile} rename -n '${DATED_RENAME}' > /dev/null`
+    r.datedDryRunMs = median([1, 2, 3].map(() => timeCommand(datedDryRun, folder)))
     ;({ execute: r.mmvExecuteMs, undo: r.mmvUndoMs } = mmvFigures(twin, count))
   } finally {
     await app.close()
@@ -265,6 +297,7 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   console.log(`\n${count} files in one folder`)
   line('import, click → toast', r.importMs, 'find -printf', r.findMs)
   line('keystroke → table (median of 5)', r.keystrokeMs, 'rename -n', r.renameDryRunMs)
+  line('  the same, dated template', r.templateKeystrokeMs, 'rename -n, dated', r.datedDryRunMs)
   line('execute, click → 重命名完成', r.executeMs, 'mmv', r.mmvExecuteMs)
   line('undo, click → 撤销成功', r.undoMs, 'mmv', r.mmvUndoMs)
   console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
