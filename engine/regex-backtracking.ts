@@ -25,6 +25,8 @@ export function fitsBudget(bound: BacktrackingBound, nameLength: number): boolea
   return Math.pow(n, bound.repeats + 1) * bound.alternatives <= PATH_BUDGET
 }
 
+import { PatternReader } from './pattern-reader'
+
 class Unbounded extends Error {}
 
 /** Measures a valid pattern (compile it first); null when it can backtrack without bound. */
@@ -49,23 +51,11 @@ interface Shape {
 
 const SINGLE: Shape = { repeats: 0, alternatives: 1, ambiguous: false }
 
-class Scanner {
-  private i = 0
-
-  constructor(private readonly pattern: string) {}
-
-  atEnd(): boolean {
-    return this.i >= this.pattern.length
-  }
-
-  private peek(offset = 0): string {
-    return this.pattern.charAt(this.i + offset)
-  }
-
+class Scanner extends PatternReader {
   disjunction(): Shape {
     const branches: Shape[] = [this.sequence()]
     while (this.peek() === '|') {
-      this.i++
+      this.skip()
       branches.push(this.sequence())
     }
     if (branches.length === 1) return branches[0] as Shape
@@ -91,7 +81,7 @@ class Scanner {
     const inner = this.atom()
     const quantifier = this.quantifier()
     if (quantifier === null) return inner
-    if (this.peek() === '?') this.i++ // lazy: the same paths in another order
+    if (this.peek() === '?') this.skip() // lazy: the same paths in another order
     if (quantifier.min === quantifier.max) {
       // A fixed count leaves no choice of its own.
       const k = quantifier.max
@@ -108,59 +98,11 @@ class Scanner {
   }
 
   private atom(): Shape {
-    const c = this.peek()
-    if (c === '\\') {
-      const next = this.peek(1)
-      if ((next >= '1' && next <= '9') || next === 'k') throw new Unbounded() // backreference
-      this.i += 2
-      return SINGLE
-    }
-    if (c === '[') {
-      this.skipClass()
-      return SINGLE
-    }
-    if (c === '(') {
-      this.i++
-      if (this.peek() === '?') {
-        const kind = this.peek(1)
-        if (kind === '<' && this.peek(2) !== '=' && this.peek(2) !== '!') {
-          this.i = this.pattern.indexOf('>', this.i) + 1 // a named group
-        } else {
-          this.i += kind === '<' ? 3 : 2 // (?: (?= (?! (?<= (?<!
-        }
-      }
-      const inner = this.disjunction()
-      this.i++ // ")"
-      return inner
-    }
-    this.i++
-    return SINGLE
-  }
-
-  private skipClass(): void {
-    this.i++ // "["
-    while (!this.atEnd() && this.peek() !== ']') {
-      this.i += this.peek() === '\\' ? 2 : 1
-    }
-    this.i++ // "]"
-  }
-
-  private quantifier(): { min: number; max: number } | null {
-    const c = this.peek()
-    if (c === '*') return this.take(1, 0, Infinity)
-    if (c === '+') return this.take(1, 1, Infinity)
-    if (c === '?') return this.take(1, 0, 1)
-    if (c !== '{') return null
-    // Without the Unicode flag a brace that does not make a quantifier is a literal.
-    const braced = /^\{(\d+)(,(\d*))?\}/.exec(this.pattern.slice(this.i))
-    if (braced === null) return null
-    const min = Number(braced[1])
-    const max = braced[2] === undefined ? min : braced[3] === '' ? Infinity : Number(braced[3])
-    return this.take(braced[0].length, min, max)
-  }
-
-  private take(length: number, min: number, max: number): { min: number; max: number } {
-    this.i += length
-    return { min, max }
+    const kind = this.openAtom()
+    if (kind === 'backreference') throw new Unbounded()
+    if (kind === 'single') return SINGLE
+    const inner = this.disjunction()
+    this.closeGroup()
+    return inner
   }
 }

@@ -7,6 +7,8 @@
 // lookarounds, no lazy quantifiers, no case folding, and bounded repetition that V8 would not
 // need to copy more than 16 times. Any other pattern is run where it can be interrupted instead.
 
+import { PatternReader } from './pattern-reader'
+
 const MAX_REPLICATION = 16
 
 /** Thrown inside the scan when the pattern leaves the accepted subset. */
@@ -28,28 +30,16 @@ export function isLinearTimePattern(pattern: string, flags: string): boolean {
 }
 
 /**
- * Reads a valid pattern (without the Unicode flag) and measures the largest product of
- * repetition counts along any nesting of quantifiers, as V8's linear engine counts them.
+ * Measures the largest product of repetition counts along any nesting of
+ * quantifiers, as V8's linear engine counts them.
  */
-class PatternScanner {
-  private i = 0
-
-  constructor(private readonly pattern: string) {}
-
-  atEnd(): boolean {
-    return this.i >= this.pattern.length
-  }
-
-  private peek(offset = 0): string {
-    return this.pattern.charAt(this.i + offset)
-  }
-
+class PatternScanner extends PatternReader {
   /** Alternatives up to the end of the pattern or of the enclosing group. */
   disjunction(): number {
     let largest = 1
     while (!this.atEnd() && this.peek() !== ')') {
       if (this.peek() === '|') {
-        this.i++
+        this.skip()
         continue
       }
       largest = Math.max(largest, this.term())
@@ -70,60 +60,11 @@ class PatternScanner {
   }
 
   private atom(): number {
-    const c = this.peek()
-    if (c === '\\') {
-      const next = this.peek(1)
-      // \1 to \9 and \k<name> are (or may be) backreferences.
-      if ((next >= '1' && next <= '9') || next === 'k') throw new NotLinear()
-      this.i += 2
-      return 1
-    }
-    if (c === '[') {
-      this.skipClass()
-      return 1
-    }
-    if (c === '(') {
-      this.i++
-      if (this.peek() === '?') {
-        const kind = this.peek(1)
-        if (kind === ':') this.i += 2
-        else if (kind === '<' && this.peek(2) !== '=' && this.peek(2) !== '!') {
-          const close = this.pattern.indexOf('>', this.i)
-          this.i = close + 1
-        } else throw new NotLinear() // lookahead or lookbehind
-      }
-      const inner = this.disjunction()
-      this.i++ // ")"
-      return inner
-    }
-    this.i++
-    return 1
-  }
-
-  private skipClass(): void {
-    this.i++ // "["
-    while (!this.atEnd() && this.peek() !== ']') {
-      this.i += this.peek() === '\\' ? 2 : 1
-    }
-    this.i++ // "]"
-  }
-
-  private quantifier(): { min: number; max: number } | null {
-    const c = this.peek()
-    if (c === '*') return this.take(1, 0, Infinity)
-    if (c === '+') return this.take(1, 1, Infinity)
-    if (c === '?') return this.take(1, 0, 1)
-    if (c !== '{') return null
-    // Without the Unicode flag a brace that does not make a quantifier is a literal.
-    const braced = /^\{(\d+)(,(\d*))?\}/.exec(this.pattern.slice(this.i))
-    if (braced === null) return null
-    const min = Number(braced[1])
-    const max = braced[2] === undefined ? min : braced[3] === '' ? Infinity : Number(braced[3])
-    return this.take(braced[0].length, min, max)
-  }
-
-  private take(length: number, min: number, max: number): { min: number; max: number } {
-    this.i += length
-    return { min, max }
+    const kind = this.openAtom()
+    if (kind === 'backreference' || kind === 'lookaround') throw new NotLinear()
+    if (kind === 'single') return 1
+    const inner = this.disjunction()
+    this.closeGroup()
+    return inner
   }
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "../shell/editing_keys.h"
+#include "qt_test_application.h"
 
 namespace quorrel {
 namespace {
@@ -41,13 +42,7 @@ TEST(AcceleratorKeys, TurnsCmdIntoCtrl) {
 
 class AppMenuTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorrel_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::ensureQtTestApplication(); }
 
     void SetUp() override {
         menu_ = new AppMenu(window_, [this](const QString& id) { clicked_ << id; });

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "../bridge/answer_queue.h"
+#include "qt_test_application.h"
 #include "test_support.h"
 
 namespace quorrel {
@@ -24,13 +25,7 @@ struct Answer {
 
 class CommandBridgeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorrel_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::ensureQtTestApplication(); }
 
     // Reads answers into `answers`, failing on a line that is not
     // "<id> <1|0> <JSON>", on a listed answer that is not [id, ok, value], and

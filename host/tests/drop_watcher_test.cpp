@@ -9,18 +9,14 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "qt_test_application.h"
+
 namespace quorrel {
 namespace {
 
 class DropWatcherTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorrel_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::ensureQtTestApplication(); }
 };
 
 TEST_F(DropWatcherTest, ReportsFilesDraggedOverAndDroppedOnTheWindowAndConsumesThem) {

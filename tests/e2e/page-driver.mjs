@@ -60,3 +60,25 @@ export const tableRows = (page) =>
       return [cells[1], cells[2], cells[3], row.classList.contains('changed-row')]
     }),
   )
+
+/** Opens the batch-rename page, as a click on its entry in the sidebar does. */
+export async function openBatchPage(page) {
+  await clickText(page, '批量重命名')
+  await page.waitForSelector('.batch-rename-card')
+}
+
+/** Imports a folder through "选择文件夹" (the scripted dialog answers it) and waits for its count. */
+export async function importFolder(page, count) {
+  await clickButton(page, '选择文件夹')
+  await waitForToast(page, `成功导入 ${count} 个文件`)
+}
+
+/** Replaces the text of the field that `xpath` finds, typing as a person does. */
+export async function typeInto(page, xpath, text) {
+  const field = await waitFor(xpath, () => visible(page, xpath))
+  await field.click({ clickCount: 3 })
+  await field.type(text)
+}
+
+export const byPlaceholder = (placeholder) =>
+  `.//input[@placeholder=${JSON.stringify(placeholder)}]`

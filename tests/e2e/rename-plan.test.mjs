@@ -6,7 +6,14 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { sleep, startApp, waitFor } from './harness.mjs'
-import { clickButton, clickText, visible, waitForToast } from './page-driver.mjs'
+import {
+  clickButton,
+  clickText,
+  importFolder,
+  openBatchPage,
+  visible,
+  waitForToast,
+} from './page-driver.mjs'
 
 const scratch = mkdtempSync(join(tmpdir(), 'quorrel-plan-'))
 after(() => rmSync(scratch, { recursive: true, force: true }))
@@ -32,12 +39,9 @@ afterEach(async () => {
 
 async function openWithFolder(folder, count) {
   app = await startApp({ dialogAnswers: [[folder]] })
-  const { page } = app
-  await clickText(page, '批量重命名')
-  await page.waitForSelector('.batch-rename-card')
-  await clickButton(page, '选择文件夹')
-  await waitForToast(page, `成功导入 ${count} 个文件`)
-  return page
+  await openBatchPage(app.page)
+  await importFolder(app.page, count)
+  return app.page
 }
 
 async function useScript(page, code) {

@@ -15,7 +15,15 @@ import {
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { invokeOverOwnChannel, sleep, startApp, waitFor } from './harness.mjs'
-import { clickButton, clickText, visible, waitForToast } from './page-driver.mjs'
+import {
+  byPlaceholder,
+  clickButton,
+  clickText,
+  importFolder,
+  openBatchPage,
+  typeInto,
+  waitForToast,
+} from './page-driver.mjs'
 
 const scratch = mkdtempSync(join(tmpdir(), 'quorrel-safe-'))
 after(() => rmSync(scratch, { recursive: true, force: true }))
@@ -44,22 +52,10 @@ afterEach(async () => {
   app = undefined
 })
 
-async function openBatchPage(dialogAnswers) {
+async function startOnBatchPage(dialogAnswers) {
   app = await startApp({ dialogAnswers })
-  await clickText(app.page, '批量重命名')
-  await app.page.waitForSelector('.batch-rename-card')
+  await openBatchPage(app.page)
   return app.page
-}
-
-async function importFolder(page, count) {
-  await clickButton(page, '选择文件夹')
-  await waitForToast(page, `成功导入 ${count} 个文件`)
-}
-
-async function typeInto(page, xpath, text) {
-  const field = await waitFor(xpath, () => visible(page, xpath))
-  await field.click({ clickCount: 3 })
-  await field.type(text)
 }
 
 /** The text of every message on screen. */
@@ -69,11 +65,11 @@ describe('a new name that would leave its folder', () => {
   test('the insert text "../" renames nothing and names every file', async () => {
     const parent = join(scratch, 'climb')
     const folder = folderWith('climb/in', ['f1.txt', 'f2.txt', 'f3.txt'])
-    const page = await openBatchPage([[folder]])
+    const page = await startOnBatchPage([[folder]])
     await importFolder(page, 3)
     await clickText(page, '新增/插入字符')
     await clickText(page, '启用规则')
-    await typeInto(page, './/input[@placeholder="请输入要插入的内容"]', '../')
+    await typeInto(page, byPlaceholder('请输入要插入的内容'), '../')
     await waitFor('the conflict count', async () =>
       (await page.$eval('.card-header', (h) => h.textContent)).includes('3 个冲突'),
     )
@@ -93,7 +89,7 @@ describe('a new name that would leave its folder', () => {
   test('a script returning an absolute path renames nothing', async () => {
     const folder = folderWith('absolute/in', ['a.txt', 'b.txt'])
     const elsewhere = folderWith('absolute/elsewhere', [])
-    const page = await openBatchPage([[folder]])
+    const page = await startOnBatchPage([[folder]])
     await importFolder(page, 2)
     await clickText(page, '自定义JS')
     await clickText(page, '启用规则')
@@ -141,12 +137,12 @@ describe('a new name that would leave its folder', () => {
 
 test('a chosen file whose name holds a backslash is the one renamed', async () => {
   const folder = folderWith('backslash', ['back\\slash.txt', 'back/slash.txt'])
-  const page = await openBatchPage([[join(folder, 'back\\slash.txt')]])
+  const page = await startOnBatchPage([[join(folder, 'back\\slash.txt')]])
   await clickButton(page, '选择文件')
   await waitForToast(page, '成功导入 1 个文件')
   await clickText(page, '新增/插入字符')
   await clickText(page, '启用规则')
-  await typeInto(page, './/input[@placeholder="请输入要插入的内容"]', 'x_')
+  await typeInto(page, byPlaceholder('请输入要插入的内容'), 'x_')
   await sleep(300)
   await clickButton(page, '执行')
   await waitForToast(page, '重命名完成')
@@ -156,11 +152,11 @@ test('a chosen file whose name holds a backslash is the one renamed', async () =
 
 test('an undo names the file that was moved away, and a second undo finishes the rest', async () => {
   const folder = folderWith('undo', ['a.txt', 'b.txt', 'c.txt'])
-  const page = await openBatchPage([[folder]])
+  const page = await startOnBatchPage([[folder]])
   await importFolder(page, 3)
   await clickText(page, '新增/插入字符')
   await clickText(page, '启用规则')
-  await typeInto(page, './/input[@placeholder="请输入要插入的内容"]', 'new_')
+  await typeInto(page, byPlaceholder('请输入要插入的内容'), 'new_')
   await sleep(300)
   await clickButton(page, '执行')
   await waitForToast(page, '重命名完成')

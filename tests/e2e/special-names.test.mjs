@@ -6,7 +6,15 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep } from './harness.mjs'
-import { clickButton, clickText, visible, waitForToast } from './page-driver.mjs'
+import {
+  byPlaceholder,
+  clickButton,
+  clickText,
+  importFolder,
+  openBatchPage,
+  typeInto,
+  waitForToast,
+} from './page-driver.mjs'
 
 const STEMS = ['photo 2024', '中文 文件', '😀 emoji 🎉', '.hidden', 'README', 'a.b.c', 'trailing.']
 
@@ -27,17 +35,9 @@ const listed = (folder) => readdirSync(folder).sort()
 /** Starts the program on the batch page with the folder imported. */
 async function openWithFolder(folder, count) {
   const app = await startApp({ dialogAnswers: [[folder]] })
-  await clickText(app.page, '批量重命名')
-  await app.page.waitForSelector('.batch-rename-card')
-  await clickButton(app.page, '选择文件夹')
-  await waitForToast(app.page, `成功导入 ${count} 个文件`)
+  await openBatchPage(app.page)
+  await importFolder(app.page, count)
   return app
-}
-
-async function typeInto(page, placeholder, text) {
-  const input = await visible(page, `.//input[@placeholder=${JSON.stringify(placeholder)}]`)
-  await input.click({ clickCount: 3 })
-  await input.type(text)
 }
 
 describe('names with spaces, Chinese, emoji, leading dots and no extension', () => {
@@ -59,7 +59,7 @@ describe('names with spaces, Chinese, emoji, leading dots and no extension', () 
     const { page } = app
     await clickText(page, '新增/插入字符')
     await clickText(page, '启用规则')
-    await typeInto(page, '请输入要插入的内容', '新 ✓ ')
+    await typeInto(page, byPlaceholder('请输入要插入的内容'), '新 ✓ ')
     await sleep(300)
     await clickButton(page, '执行')
     await waitForToast(page, '重命名完成')
