@@ -17,8 +17,6 @@ export type RowNote =
 
 export type RowNotes = ReadonlyMap<PreviewRow, RowNote>
 
-export const isConflict = (note: RowNote | undefined): boolean => note?.kind === 'conflict'
-
 /**
  * One pass over the changed rows and one over the listed files, with a map
  * per folder from each wanted name to the rows that want it. `files` is the

@@ -90,16 +90,20 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     }
   }
 
-  /** The one road to disk. The file list shows where every file is afterwards. */
-  async function renameOnDisk(requests: readonly RenameRequest[]): Promise<RenameOutcome[]> {
+  /**
+   * The one road to disk: every request's outcome, and the records of the
+   * files that moved, which the file list has taken already.
+   */
+  async function renameOnDisk(requests: readonly RenameRequest[]) {
     panel.start(requests.length)
     const outcomes = await runRenamePlan(requests, planRenames(requests, hostPathStyle()), {
       rename: (path, from, to) => renameFile(reduceSlashRuns(path + '/' + from), to),
       temporaryName: temporaryNames(requests),
       onRenamed: panel.countSuccess,
     })
-    fileStore.updateFiles(movedRecords(requests, outcomes))
-    return outcomes
+    const moved = movedRecords(requests, outcomes)
+    fileStore.updateFiles(moved)
+    return { outcomes, moved }
   }
 
   /**
@@ -153,9 +157,8 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
 
       panel.begin(requests.length)
       try {
-        const outcomes = await renameOnDisk(requests)
-        const operation = movedRecords(requests, outcomes)
-        if (operation.length > 0) historyStore.addNewOperation(operation)
+        const { outcomes, moved } = await renameOnDisk(requests)
+        if (moved.length > 0) historyStore.addNewOperation(moved)
         const failures = failureLines(requests, outcomes)
         if (failures.length === 0) {
           toast.success('重命名完成')
@@ -183,7 +186,7 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
   ): Promise<void> {
     panel.begin(operation.length)
     try {
-      const outcomes = await renameOnDisk(operation)
+      const { outcomes } = await renameOnDisk(operation)
       const arrived: number[] = []
       const stayed: { index: number; now: string }[] = []
       operation.forEach((record, index) => {

@@ -112,12 +112,6 @@ export function useProgress() {
     progress.waitingForPreview = waiting
   }
 
-  /** Hides the panel at once (a run that had nothing to do). */
-  function hide(): void {
-    stopTicker()
-    progress.processing = false
-  }
-
   if (getCurrentScope()) {
     onScopeDispose(() => {
       stopTicker()
@@ -125,5 +119,5 @@ export function useProgress() {
     })
   }
 
-  return { progress, begin, start, countSuccess, finish, hide, waitForPreview }
+  return { progress, begin, start, countSuccess, finish, waitForPreview }
 }
