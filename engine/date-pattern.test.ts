@@ -195,6 +195,17 @@ describe('many instants with one compiled pattern', () => {
     ['Asia/Kathmandu', Date.UTC(1986, 0, 1, 0)], // from +05:30 to +05:45
   ])('in %s', (zone, around) => {
     useTimeZone(zone)
+    it.each(['YYYY-MM-DD dddd w Z', 'HH A Do', 'mm:ss'])(
+      'writes %s around a change of offset with one pattern as with a fresh one each time',
+      (text) => {
+        const pattern = compileDatePattern(text)
+        for (let minute = -240; minute <= 240; minute += 7) {
+          const instant = around + minute * 60_000 + 123
+          expect(pattern.format(instant)).toBe(formatDatePattern(instant, text))
+        }
+      },
+    )
+
     it('writes every minute around a change of offset as the platform does', () => {
       const pattern = compileDatePattern('YYYY-MM-DD HH:mm:ss.SSS')
       for (let minute = -240; minute <= 240; minute += 7) {

@@ -396,9 +396,8 @@ export interface DatePattern {
 
 /** Reads a pattern; throws a DatePatternError for the fields that are not written. */
 export function compileDatePattern(pattern: string): DatePattern {
-  const parts = secondPass(firstPass(pattern)).map((part) =>
-    typeof part === 'string' ? part : WRITERS[part.field],
-  )
+  const read = secondPass(firstPass(pattern))
+  const parts = read.map((part) => (typeof part === 'string' ? part : WRITERS[part.field]))
   // Formatting is synchronous and never nested, so one record serves every call.
   const time: LocalTime = {
     instant: 0,
@@ -412,15 +411,64 @@ export function compileDatePattern(pattern: string): DatePattern {
     millisecond: 0,
     offset: 0,
   }
-  const hasFields = parts.some((part) => typeof part !== 'string')
+  const fields = parts.filter((part) => typeof part !== 'string').length
   const zone = new ZoneOffsets()
+  const write = (instant: number): string => {
+    if (fields > 0) fillLocalTime(time, instant, zone)
+    let text = ''
+    for (const part of parts) text += typeof part === 'string' ? part : part(time)
+    return text
+  }
+  // A list's files often share a day (or an hour): the text is kept per local
+  // unit of the pattern's finest field and per offset, which together name the
+  // span of instants that write it.
+  const unit = Math.min(...read.map(fieldUnit))
+  if (fields === 0 || unit <= 1) return { format: write }
+  const written = new Map<number, string>()
   return {
     format(instant: number): string {
-      if (hasFields) fillLocalTime(time, instant, zone)
-      let text = ''
-      for (const part of parts) text += typeof part === 'string' ? part : part(time)
+      if (!(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) return write(instant)
+      const offset = zone.at(instant)
+      const key = Math.floor((instant - offset * 60_000) / unit) * 4096 + offset + 2048
+      let text = written.get(key)
+      if (text === undefined) {
+        if (written.size >= WRITTEN_TEXTS_KEPT) written.clear()
+        text = write(instant)
+        written.set(key, text)
+      }
       return text
     },
+  }
+}
+
+const MS_PER_MINUTE = 60_000
+const WRITTEN_TEXTS_KEPT = 10_000
+
+/** How long the text of a field stays the same, in local milliseconds; literal text never changes. */
+function fieldUnit(part: string | { field: Field }): number {
+  if (typeof part === 'string') return Infinity
+  switch (part.field) {
+    case 'SSS':
+    case 'x':
+      return 1
+    case 'ss':
+    case 's':
+    case 'X':
+      return 1000
+    case 'mm':
+    case 'm':
+      return MS_PER_MINUTE
+    case 'HH':
+    case 'H':
+    case 'hh':
+    case 'h':
+    case 'kk':
+    case 'k':
+    case 'A':
+    case 'a':
+      return MS_PER_HOUR
+    default:
+      return MS_PER_DAY
   }
 }
 
