@@ -70,7 +70,7 @@ describe('renaming a folder of files on the batch-rename page', () => {
     assert.equal(dialog.multiple, false)
     assert.ok(dialog.defaultPath, 'the dialog opens in the home folder')
     // The table holds its first batch of 200 rows, and draws those in view.
-    assert.equal(await loadedRowCount(page), 200)
+    await waitFor('the first batch', async () => (await loadedRowCount(page)) === 200)
     const drawn = await tableRows(page)
     assert.ok(drawn.length > 5 && drawn.length < 40, `${drawn.length} rows drawn`)
   })

@@ -83,6 +83,8 @@ describe('files and folders dropped on the window', () => {
     await waitFor('the lit zone', async () => (await zoneIsLit(page))[0])
     assert.equal(await drag.release(), 'dropped')
     await waitForToast(page, '成功导入 5 个文件')
+    // The table shows the files with the preview pass that follows the import.
+    await waitFor('the listed files', async () => (await tableRows(page)).length === 5)
     // In drop order; within a folder in the order the file system lists it.
     const names = (await tableRows(page)).map(([, name]) => name)
     assert.deepEqual(names.slice(0, 2).sort(), ['a 1.jpg', 'b.jpg'])
