@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createCommandBridge, type BridgeTransport, type CallEntry } from './host'
+import { createCommandBridge, MESSAGE_CALLS, type BridgeTransport, type CallEntry } from './host'
 
 /**
  * A host on the other side of the channel: keeps the batches it was sent and
@@ -78,6 +78,30 @@ describe('the command bridge on the page', () => {
     ])
     const ids = host.batches.flat().map(([id]) => id)
     expect(new Set(ids).size).toBe(ids.length)
+  })
+
+  it('sends a long turn in full messages as they fill, in order, and the rest after the turn', async () => {
+    const { host, invoke } = setup()
+    void invoke('read_dir', { path: '/warm' })
+    await nextTurn()
+    const count = MESSAGE_CALLS * 2 + 5
+    const sizesDuringTurn: number[] = []
+    const calls = Array.from({ length: count }, (_, i) => {
+      const call = invoke('rename_file', { oldPath: `/a/${i}`, newName: `b${i}` })
+      if ((i + 1) % MESSAGE_CALLS === 0) sizesDuringTurn.push(host.batches.length)
+      return call
+    })
+    await nextTurn()
+
+    expect(sizesDuringTurn).toEqual([2, 3])
+    const turn = host.batches.slice(1)
+    expect(turn.map((batch) => batch.length)).toEqual([MESSAGE_CALLS, MESSAGE_CALLS, 5])
+    expect(turn.flat().map(([, , args]) => args.oldPath)).toEqual(
+      Array.from({ length: count }, (_, i) => `/a/${i}`),
+    )
+    const lines = turn.flat().map(([id], i) => `${id} 1 ${JSON.stringify(`b${i}`)}`)
+    host.answer(1, lines.reverse())
+    expect(await Promise.all(calls)).toEqual(Array.from({ length: count }, (_, i) => `b${i}`))
   })
 
   it('settles each call with its own answer or error, in whatever order they come', async () => {

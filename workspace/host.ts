@@ -4,7 +4,9 @@
 // The host publishes one object on a Qt WebChannel. Commands travel in
 // batches, and this module is the one place where they are batched: every call
 // made in one turn of the page's loop goes to the host in one message, as
-// [id, command, args]. The host answers in groups as its work ends. A few
+// [id, command, args]; a turn that makes more than MESSAGE_CALLS calls sends
+// each full message as soon as it is full, so the host starts on the first
+// while the page is still writing the rest. The host answers in groups as its work ends. A few
 // small answers come at once in a channel message, as [id, ok, value]; many
 // answers, or a folder listing, wait at the host, which says so with
 // answersReady, and the page reads them as plain text from its own scheme, one
@@ -117,6 +119,9 @@ function createAfterTurn(): (flush: () => void) => void {
  * Each load of the page numbers its calls from a random start, so that an
  * answer left over from before a reload is not taken for a call of the new one.
  */
+/** The most calls one message carries. */
+export const MESSAGE_CALLS = 1024
+
 const firstCallId = () => (Math.floor(Math.random() * 2 ** 30) + 1) * 2 ** 22
 
 export function createCommandBridge(
@@ -131,23 +136,42 @@ export function createCommandBridge(
   let readAgain = false
   let acknowledged = 0
 
+  let connectedBridge: BridgeTransport | undefined
+
   function connected(): Promise<BridgeTransport> {
     transport ??= connect().then((bridge) => {
       bridge.onAnswers(settleListed)
       bridge.onAnswersReady(requestRead)
+      connectedBridge = bridge
       return bridge
     })
     return transport
   }
 
+  function rejectCalls(calls: CallEntry[], error: unknown): void {
+    for (const [id] of calls) settle(id, (call) => call.reject(error))
+  }
+
+  function sendNow(bridge: BridgeTransport, calls: CallEntry[]): void {
+    try {
+      bridge.send(calls)
+    } catch (error) {
+      rejectCalls(calls, error)
+    }
+  }
+
   async function flush(): Promise<void> {
     const calls = outgoing
     outgoing = []
+    if (calls.length === 0) return
+    let bridge: BridgeTransport
     try {
-      ;(await connected()).send(calls)
+      bridge = await connected()
     } catch (error) {
-      for (const [id] of calls) settle(id, (call) => call.reject(error))
+      rejectCalls(calls, error)
+      return
     }
+    sendNow(bridge, calls)
   }
 
   function settle(id: number, how: (call: Pending & { command: string }) => void): void {
@@ -253,6 +277,11 @@ export function createCommandBridge(
       pending.set(id, { resolve: resolve as (value: unknown) => void, reject, command })
       outgoing.push([id, command, args])
       if (outgoing.length === 1) afterTurn(() => void flush())
+      else if (outgoing.length === MESSAGE_CALLS && connectedBridge) {
+        const full = outgoing
+        outgoing = []
+        sendNow(connectedBridge, full)
+      }
     })
   }
 

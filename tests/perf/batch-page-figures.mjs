@@ -102,10 +102,16 @@ async function clickByText(page, selector, text) {
 
 /**
  * Clicks the button and measures, in the page's own clock, the time from the
- * click to the first frame that shows a message holding `toastText`.
+ * click to the first frame that shows a message holding `toastText`. The
+ * pointer rests on the button first, as a person's does before a click: under
+ * Xvfb every frame is painted in software on the host's main thread, and the
+ * button's hover transition, started in the same instant as the press, holds
+ * up the click's own messages there by about 100 ms.
  */
 async function clickToToast(page, buttonText, toastText, label) {
   const button = await visibleByText(page, 'button', buttonText)
+  await button.hover()
+  await sleep(600)
   await page.evaluate((text) => {
     window.__figure = new Promise((resolve) => {
       let clickAt
@@ -235,6 +241,8 @@ function mmvFigures(folder, count) {
 async function measure(count) {
   const folder = makeFolder(count, { distinctTimes: true })
   const twin = makeFolder(count)
+  // Both folders written out before anything is timed, so that no writeback runs meanwhile.
+  execSync('sync')
   const app = await startApp({ dialogAnswers: [[folder]], binary })
   const r = { count }
   try {
