@@ -85,6 +85,9 @@ describe('the menu keys on the window', () => {
         cells.map((cell) => cell.textContent.trim()),
       )
     assert.ok(!(await headers()).includes('目录'))
+    // The file import before shares this command's flag, which stays up for
+    // 500 ms after its toast; a key pressed meanwhile is dropped, as it should be.
+    await sleep(PAST_GUARD_MS)
     pressKeys(win, 'ctrl+p')
     await waitFor('the directory column', async () => (await headers()).includes('目录'))
   })
