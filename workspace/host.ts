@@ -6,13 +6,14 @@
 // made in one turn of the page's loop goes to the host in one message, as
 // [id, command, args]; a turn that makes more than MESSAGE_CALLS calls sends
 // each full message as soon as it is full, so the host starts on the first
-// while the page is still writing the rest. The host answers in groups as its work ends. A few
-// small answers come at once in a channel message, as [id, ok, value]; many
-// answers, or a folder listing, wait at the host, which says so with
-// answersReady, and the page reads them as plain text from its own scheme, one
-// line per call: "<id> <1|0> <result or error as JSON>". Either way the JSON
-// is written once, by the host, and read once, here. Answers to calls in
-// flight together may arrive in any order; the id matches each one to its call.
+// while the page is still writing the rest. The host answers in groups as its
+// work ends. A few small answers come at once in a channel message, as
+// [id, ok, value]; many answers, or a folder listing, wait at the host, which
+// says so with answersReady, and the page reads them as plain text from its
+// own scheme, one line per call: "<id> <1|0> <result or error as JSON>".
+// Either way the JSON is written once, by the host, and read once, here.
+// Answers to calls in flight together may arrive in any order; the id matches
+// each one to its call.
 
 export interface FileInfo {
   name: string
@@ -115,13 +116,13 @@ function createAfterTurn(): (flush: () => void) => void {
   }
 }
 
+/** The most calls one message carries. */
+export const MESSAGE_CALLS = 1024
+
 /**
  * Each load of the page numbers its calls from a random start, so that an
  * answer left over from before a reload is not taken for a call of the new one.
  */
-/** The most calls one message carries. */
-export const MESSAGE_CALLS = 1024
-
 const firstCallId = () => (Math.floor(Math.random() * 2 ** 30) + 1) * 2 ** 22
 
 export function createCommandBridge(
@@ -164,14 +165,11 @@ export function createCommandBridge(
     const calls = outgoing
     outgoing = []
     if (calls.length === 0) return
-    let bridge: BridgeTransport
     try {
-      bridge = await connected()
+      sendNow(await connected(), calls)
     } catch (error) {
       rejectCalls(calls, error)
-      return
     }
-    sendNow(bridge, calls)
   }
 
   function settle(id: number, how: (call: Pending & { command: string }) => void): void {
