@@ -7,10 +7,10 @@
 // [id, command, args]; a turn that makes more than MESSAGE_CALLS calls sends
 // each full message as soon as it is full, so the host starts on the first
 // while the page is still writing the rest. The host answers in groups as its
-// work ends. A few small answers come at once in a channel message, as
-// [id, ok, value]; many answers, or a folder listing, wait at the host, which
-// says so with answersReady, and the page reads them as plain text from its
-// own scheme, one line per call: "<id> <1|0> <result or error as JSON>".
+// work ends. Small answers (a group of renames) come in a channel message, as
+// [id, ok, value]; a folder listing waits at the host, which says so with
+// answersReady, and the page reads it as plain text from its own scheme, one
+// line per call: "<id> <1|0> <result or error as JSON>".
 // Either way the JSON is written once, by the host, and read once, here.
 // Answers to calls in flight together may arrive in any order; the id matches
 // each one to its call.
@@ -86,7 +86,7 @@ export type CallEntry = [id: number, command: string, args: Record<string, unkno
 /** What the command bridge needs of the host: send calls, receive or read their answers. */
 export interface BridgeTransport {
   send(calls: CallEntry[]): void
-  /** A few answers at once, each [id, ok, value]. */
+  /** Small answers, each [id, ok, value]. */
   onAnswers(listener: (answers: unknown[]) => void): void
   /** Answers wait to be read. */
   onAnswersReady(listener: () => void): void

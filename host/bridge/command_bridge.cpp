@@ -200,8 +200,9 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {
     if (answers.empty()) return;
-    const bool listed = answers.size() <= kListedAnswers &&
-                        std::all_of(answers.begin(), answers.end(),
+    // Small answers go in a channel message: it reaches the page in one hop,
+    // where a read from the page scheme takes two and waits for this thread.
+    const bool listed = std::all_of(answers.begin(), answers.end(),
                                     [](const Answer& answer) { return answer.reply.value; });
     if (listed) {
         QJsonArray list;

@@ -53,8 +53,9 @@ const std::vector<Command>& commandTable();
 // main-thread commands are answered together once the batch has been read;
 // the worker-pool commands run in groups of calls, and each group's answers
 // come back on the dispatcher's thread when it ends, in no defined order among
-// the groups. A few small answers come as a list of [id, ok, value], to travel
-// in one channel message at once; many, or a listing, come as text lines
+// the groups. Small answers (renames, metadata, rejections) come as a list of
+// [id, ok, value], to travel in one channel message; a group that holds a
+// listing comes as text lines
 //   "<id> <1 on success, 0 on failure> <result or error as JSON>\n"
 // for the page to read in one piece.
 class Dispatcher : public QObject {
@@ -70,8 +71,6 @@ public:
 
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
-    // Up to this many small answers travel as a list of values.
-    static constexpr std::size_t kListedAnswers = 64;
 
 signals:
     // One of the two is empty.

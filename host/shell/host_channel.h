@@ -22,8 +22,8 @@ class Dispatcher;
 // the native dialogs, the home folder and the events sent to the page.
 //
 // Commands travel in batches: the page sends every call of one turn of its
-// loop in one invoke(). A few small answers come back at once as a list in
-// commandsAnswered(). Many answers, or a folder listing, wait in a queue:
+// loop in one invoke(). Small answers (a group of renames, say) come back as a
+// list in commandsAnswered(). A folder listing waits in a queue:
 // answersReady() tells the page, which reads the queue as plain text from the
 // page scheme (see takeAnswers), so a listing reaches the page exactly as the
 // file code wrote it.

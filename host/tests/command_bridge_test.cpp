@@ -137,7 +137,7 @@ TEST_F(CommandBridgeTest, AnswersEveryCallOfABatchWithItsOwnResultOrError) {
     for (const auto& c : cases) {
         const Answer& answer = answers.at(id++);
         EXPECT_EQ(answer.ok, c.ok) << c.label;
-        EXPECT_TRUE(answer.listed) << c.label << ": a few small answers come as a list";
+        EXPECT_TRUE(answer.listed) << c.label << ": small answers come as a list";
         if (c.value.isObject()) {
             // modified_at depends on the clock; its presence is what counts.
             EXPECT_EQ(answer.value.toObject().value("size"), c.value.toObject().value("size"));
@@ -230,9 +230,7 @@ TEST_F(CommandBridgeTest, RenamesManyFilesInGroupsAndAnswersEachCallOnce) {
     ASSERT_EQ(answers.size(), std::size_t(count + 1));
     for (int i = 0; i < count; i++) {
         EXPECT_TRUE(answers.at(100 + i).ok) << i;
-        if (i < 3 * int(bridge::Dispatcher::kGroupSize)) {
-            EXPECT_FALSE(answers.at(100 + i).listed) << "a full group is read as text";
-        }
+        EXPECT_TRUE(answers.at(100 + i).listed) << "renames are answered in channel messages";
         EXPECT_TRUE(testing::exists(dir / ("g" + std::to_string(i)))) << i;
     }
     EXPECT_FALSE(answers.at(1).ok);
