@@ -48,7 +48,8 @@ function movedRecords(
   const moved: RenameRecord[] = []
   requests.forEach((request, i) => {
     const name = endName(request, outcomes[i] as RenameOutcome)
-    if (name !== request.oldName) moved.push({ ...request, newName: name })
+    if (name !== request.oldName)
+      moved.push({ path: request.path, oldName: request.oldName, newName: name })
   })
   return moved
 }

@@ -5,8 +5,16 @@ import { defineStore } from 'pinia'
 import { computed, shallowRef } from 'vue'
 import type { RenameOperation } from './types'
 
+// Records already frozen are kept; the others are copied field by field, which
+// costs V8 a fraction of copying a record that was itself made by spreading.
 const frozen = (operation: RenameOperation): RenameOperation =>
-  Object.freeze(operation.map((record) => Object.freeze({ ...record })))
+  Object.freeze(
+    operation.map((record) =>
+      Object.isFrozen(record)
+        ? record
+        : Object.freeze({ oldName: record.oldName, newName: record.newName, path: record.path }),
+    ),
+  )
 
 const nonEmpty = (operation: RenameOperation): RenameOperation[] =>
   operation.length > 0 ? [frozen(operation)] : []
