@@ -15,15 +15,7 @@ import { useFileStore } from './file-store'
 import { useListActions } from './list-actions'
 import { createAppCommands, type ShownBatchPage } from './app-commands'
 
-vi.mock('@workspace/host', () => ({
-  homeDir: vi.fn(),
-  openDialog: vi.fn(),
-  readDir: vi.fn(),
-  getFileMetadata: vi.fn(),
-  renameFile: vi.fn(),
-  listen: vi.fn(),
-  onDragDropEvent: vi.fn(),
-}))
+vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
 vi.mock('@workspace/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),

@@ -10,7 +10,7 @@ import { reduceSlashRuns } from './path-style'
 import { findRowNotes } from './conflicts'
 import type { PreviewRow } from './types'
 
-vi.mock('@workspace/host', () => ({ renameFile: vi.fn() }))
+vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
 vi.mock('@workspace/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),

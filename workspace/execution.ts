@@ -4,7 +4,7 @@
 // outcome. The file list and the history then follow where every file is.
 
 import type { ShallowRef } from 'vue'
-import { renameFile } from './host'
+import { renameFileThen } from './host'
 import { useFileStore } from './file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from './errors'
@@ -98,7 +98,8 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
   async function renameOnDisk(requests: readonly RenameRequest[]) {
     panel.start(requests.length)
     const outcomes = await runRenamePlan(requests, planRenames(requests, hostPathStyle()), {
-      rename: (path, from, to) => renameFile(reduceSlashRuns(path + '/' + from), to),
+      rename: (path, from, to, settled) =>
+        renameFileThen(reduceSlashRuns(path + '/' + from), to, settled),
       temporaryName: temporaryNames(requests),
       onRenamed: panel.countSuccess,
     })

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest'
-import { createCommandBridge, MESSAGE_CALLS, type BridgeTransport, type CallEntry } from './host'
+import {
+  createCommandBridge,
+  MESSAGE_CALLS,
+  type BridgeTransport,
+  type CallEntry,
+  type SettleCall,
+} from './host'
 
 /**
  * A host on the other side of the channel: keeps the batches it was sent and
@@ -47,7 +53,7 @@ function setup() {
     afterTurn: (flush) => setTimeout(flush, 0),
     retryDelayMs: 1,
   })
-  return { host, invoke: bridge.invoke }
+  return { host, invoke: bridge.invoke, call: bridge.call }
 }
 
 type Outcome = { ok: boolean; value: unknown }
@@ -56,6 +62,17 @@ const outcome = (promise: Promise<unknown>): Promise<Outcome> =>
     (value) => ({ ok: true, value }),
     (value: unknown) => ({ ok: false, value }),
   )
+/** The outcome of a call in the batch form, counting how often it was told. */
+function settledOnce(start: (settle: SettleCall) => void) {
+  let told = 0
+  const outcome = new Promise<Outcome>((resolve) =>
+    start((ok, value) => {
+      told++
+      resolve({ ok, value })
+    }),
+  )
+  return { outcome, told: () => told }
+}
 
 describe('the command bridge on the page', () => {
   it('sends the calls of one turn in one message, and a later turn in another', async () => {
@@ -105,10 +122,15 @@ describe('the command bridge on the page', () => {
   })
 
   it('settles each call with its own answer or error, in whatever order they come', async () => {
-    const { host, invoke } = setup()
+    const { host, invoke, call } = setup()
+    const readDir = outcome(invoke('read_dir', { path: '/a' }))
+    // The batch form, with no promise of its own.
+    const batchRename = settledOnce((settle) =>
+      call('rename_file', { oldPath: '/a/x', newName: 'y' }, settle),
+    )
     const calls = [
-      outcome(invoke('read_dir', { path: '/a' })),
-      outcome(invoke('rename_file', { oldPath: '/a/x', newName: 'y' })),
+      readDir,
+      batchRename.outcome,
       outcome(invoke('get_file_metadata', { path: '/a/z' })),
       outcome(invoke('nope')),
     ]
@@ -132,6 +154,7 @@ describe('the command bridge on the page', () => {
       { ok: false, value: 'No such file or directory (os error 2)' },
       { ok: false, value: 'command nope not found' },
     ])
+    expect(batchRename.told()).toBe(1)
     // The last read acknowledges the group, so the host can let it go.
     expect(host.acknowledgements).toEqual([0, 2])
   })

@@ -81,6 +81,11 @@ declare global {
 
 type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) => void }
 
+/** How a call ended: with its result (`ok`), or with the host's error. */
+export type SettleCall = (ok: boolean, answer: unknown) => void
+
+type PendingCall = { settle: SettleCall; command: string }
+
 export type CallEntry = [id: number, command: string, args: Record<string, unknown>]
 
 /** What the command bridge needs of the host: send calls, receive or read their answers. */
@@ -131,7 +136,7 @@ export function createCommandBridge(
 ) {
   let transport: Promise<BridgeTransport> | undefined
   let nextCallId = firstCallId()
-  const pending = new Map<number, Pending & { command: string }>()
+  const pending = new Map<number, PendingCall>()
   let outgoing: CallEntry[] = []
   let reading = false
   let readAgain = false
@@ -150,7 +155,7 @@ export function createCommandBridge(
   }
 
   function rejectCalls(calls: CallEntry[], error: unknown): void {
-    for (const [id] of calls) settle(id, (call) => call.reject(error))
+    for (const [id] of calls) take(id)?.settle(false, error)
   }
 
   function sendNow(bridge: BridgeTransport, calls: CallEntry[]): void {
@@ -172,41 +177,41 @@ export function createCommandBridge(
     }
   }
 
-  function settle(id: number, how: (call: Pending & { command: string }) => void): void {
+  /** The call of this id, which is no longer pending; undefined when there is none. */
+  function take(id: number): PendingCall | undefined {
     const call = pending.get(id)
-    if (!call) return
-    pending.delete(id)
-    how(call)
+    if (call) pending.delete(id)
+    return call
   }
+
+  const invalidAnswer = (call: PendingCall, why: string) =>
+    `invalid answer from the host for ${call.command}: ${why}`
 
   function settleLine(line: string): void {
     const space = line.indexOf(' ')
     const idEnd = space < 0 ? line.length : space
-    const id = Number(line.slice(0, idEnd))
-    settle(id, (call) => {
-      const flag = line.slice(idEnd + 1, idEnd + 3)
-      let value: unknown
-      try {
-        if (flag !== '1 ' && flag !== '0 ') throw new Error(`no outcome in "${line.slice(0, 80)}"`)
-        value = JSON.parse(line.slice(idEnd + 3))
-      } catch (error) {
-        call.reject(`invalid answer from the host for ${call.command}: ${(error as Error).message}`)
-        return
-      }
-      if (flag === '1 ') call.resolve(value)
-      else call.reject(value)
-    })
+    const call = take(Number(line.slice(0, idEnd)))
+    if (!call) return
+    const flag = line.slice(idEnd + 1, idEnd + 3)
+    let value: unknown
+    try {
+      if (flag !== '1 ' && flag !== '0 ') throw new Error(`no outcome in "${line.slice(0, 80)}"`)
+      value = JSON.parse(line.slice(idEnd + 3))
+    } catch (error) {
+      call.settle(false, invalidAnswer(call, (error as Error).message))
+      return
+    }
+    call.settle(flag === '1 ', value)
   }
 
   function settleListed(answers: unknown[]): void {
     for (const answer of answers) {
       if (!Array.isArray(answer)) continue
       const [id, ok, value] = answer as [unknown, unknown, unknown]
-      settle(id as number, (call) => {
-        if (ok === true) call.resolve(value)
-        else if (ok === false) call.reject(value)
-        else call.reject(`invalid answer from the host for ${call.command}: no outcome`)
-      })
+      const call = take(id as number)
+      if (!call) continue
+      if (typeof ok === 'boolean') call.settle(ok, value)
+      else call.settle(false, invalidAnswer(call, 'no outcome'))
     }
   }
 
@@ -225,7 +230,7 @@ export function createCommandBridge(
   function failEveryCall(reason: string): void {
     const calls = [...pending.values()]
     pending.clear()
-    for (const call of calls) call.reject(reason)
+    for (const call of calls) call.settle(false, reason)
   }
 
   function requestRead(): void {
@@ -268,22 +273,30 @@ export function createCommandBridge(
     }
   }
 
-  /** Calls a host command; rejects with the host's error text. */
-  function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-    return new Promise<T>((resolve, reject) => {
-      const id = nextCallId++
-      pending.set(id, { resolve: resolve as (value: unknown) => void, reject, command })
-      outgoing.push([id, command, args])
-      if (outgoing.length === 1) afterTurn(() => void flush())
-      else if (outgoing.length === MESSAGE_CALLS && connectedBridge) {
-        const full = outgoing
-        outgoing = []
-        sendNow(connectedBridge, full)
-      }
-    })
+  /**
+   * Calls a host command and tells `settle` how it ended. The form for
+   * batches: it makes no promise per call.
+   */
+  function call(command: string, args: Record<string, unknown>, settle: SettleCall): void {
+    const id = nextCallId++
+    pending.set(id, { settle, command })
+    outgoing.push([id, command, args])
+    if (outgoing.length === 1) afterTurn(() => void flush())
+    else if (outgoing.length === MESSAGE_CALLS && connectedBridge) {
+      const full = outgoing
+      outgoing = []
+      sendNow(connectedBridge, full)
+    }
   }
 
-  return { invoke }
+  /** Calls a host command; rejects with the host's error text. */
+  function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    return new Promise<T>((resolve, reject) =>
+      call(command, args, (ok, answer) => (ok ? resolve(answer as T) : reject(answer))),
+    )
+  }
+
+  return { invoke, call }
 }
 
 let hostPromise: Promise<HostObject> | undefined
@@ -351,6 +364,10 @@ export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_
 
 export const renameFile = (oldPath: string, newName: string) =>
   invoke<null>('rename_file', { oldPath, newName })
+
+/** renameFile for a batch of many: `settle` hears how it ended, and no promise is made. */
+export const renameFileThen = (oldPath: string, newName: string, settle: SettleCall): void =>
+  bridge.call('rename_file', { oldPath, newName }, settle)
 
 /** Opens the native dialog; answers the chosen path(s), or null when cancelled. */
 export async function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {

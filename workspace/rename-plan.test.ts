@@ -58,7 +58,11 @@ let temporaries = 0
 async function run(disk: FakeDisk, requests: RenameRequest[], temporaryName?: () => string) {
   const renamed: number[] = []
   const outcomes = await runRenamePlan(requests, planRenames(requests, 'posix'), {
-    rename: (path, from, to) => disk.rename(path, from, to),
+    rename: (path, from, to, settled) =>
+      disk.rename(path, from, to).then(
+        (answer) => settled(true, answer),
+        (error: unknown) => settled(false, error),
+      ),
     temporaryName: temporaryName ?? (() => `.tmp-${++temporaries}`),
     onRenamed: (i) => renamed.push(i),
   })

@@ -128,9 +128,15 @@ export function classifyRefusal(error: string): RenameOutcome {
   return { kind: 'refused', error }
 }
 
+/** How one rename ended: done (`ok`), or refused with the host's error text. */
+export type RenameSettled = (ok: boolean, answer: unknown) => void
+
 export interface RunOptions {
-  /** Renames the file `from` in `path` to `to`; rejects with the host's error text. */
-  rename: (path: string, from: string, to: string) => Promise<unknown>
+  /**
+   * Renames the file `from` in `path` to `to`, and tells `settled` how it
+   * ended. A callback, not a promise: a batch of 100,000 makes no promise per file.
+   */
+  rename: (path: string, from: string, to: string, settled: RenameSettled) => void
   /** A fresh temporary name for the request, different on every attempt. */
   temporaryName: (request: number, attempt: number) => string
   /** Called as each request is renamed. */
@@ -165,13 +171,12 @@ export function runRenamePlan(
       if (--unsettled === 0) resolve(outcomes as RenameOutcome[])
     }
 
-    const send = (request: number, from: string, to: string) => {
-      const { path } = requests[request] as RenameRequest
-      return rename(path, from, to).then(
-        () => null,
-        (error: unknown) => classifyRefusal(String(error)),
-      )
-    }
+    /** Renames with a promise of the refusal, or null: for the few steps around a temporary name. */
+    const send = (request: number, from: string, to: string) =>
+      new Promise<RenameOutcome | null>((answer) => {
+        const { path } = requests[request] as RenameRequest
+        rename(path, from, to, (ok, error) => answer(ok ? null : classifyRefusal(String(error))))
+      })
 
     const release = (step: number) => waiting.get(step)?.forEach(start)
 
@@ -224,22 +229,21 @@ export function runRenamePlan(
       }
       const { path, oldName, newName } = requests[request] as RenameRequest
       const from = kind === 'unpark' ? (parkedAs[request] as string) : oldName
-      rename(path, from, newName).then(
-        () => {
+      rename(path, from, newName, (ok, error) => {
+        if (ok) {
           settle(request, RENAMED)
           release(step)
-        },
-        (error: unknown) => {
-          const refusal = classifyRefusal(String(error))
-          if (kind === 'rename') {
-            fail(step, refusal)
-            return
-          }
-          void returnFromPark(request, refusal).then(() =>
-            waiting.get(step)?.forEach((next) => abandon(next, request)),
-          )
-        },
-      )
+          return
+        }
+        const refusal = classifyRefusal(String(error))
+        if (kind === 'rename') {
+          fail(step, refusal)
+          return
+        }
+        void returnFromPark(request, refusal).then(() =>
+          waiting.get(step)?.forEach((next) => abandon(next, request)),
+        )
+      })
     }
 
     plan.forEach((step, index) => {

@@ -10,13 +10,7 @@ import { prepareRenameEngine } from '@engine/index'
 import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/app-commands'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
-vi.mock('@workspace/host', () => ({
-  homeDir: vi.fn(),
-  openDialog: vi.fn(),
-  readDir: vi.fn(),
-  getFileMetadata: vi.fn(),
-  renameFile: vi.fn(),
-}))
+vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
 vi.mock('@workspace/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
