@@ -5,7 +5,8 @@
 //     computing the same new names; once with the insert rule, once with a
 //     naming template that writes every file's own (distinct) modification day;
 //   - execute, click -> "重命名完成", beside `mmv` giving a twin folder the
-//     same new names; undo, click -> "撤销成功", beside `mmv` taking them back;
+//     same new names; undo, click -> "撤销成功", beside `mmv` taking them back
+//     (the median of five mmv rounds, three just before and two just after);
 //   - memory of the program's processes, idle and with the files listed.
 // Every figure is taken for 10,000 and for 100,000 empty files in one folder.
 //
@@ -225,17 +226,19 @@ const eachFile = `find . -maxdepth 1 -type f -printf '%f\\0' | xargs -0`
 const listWithFind = (folder) => `find '${folder}' -printf '%h/%f\\t%s\\t%T@\\n' > /dev/null`
 const countPrefixed = (folder) => readdirSync(folder).filter((n) => n.startsWith(PREFIX)).length
 
-/** Medians of three rounds of mmv renaming every file of the folder and back. */
-function mmvFigures(folder, count) {
-  const execute = []
-  const undo = []
-  for (let round = 0; round < 3; round++) {
-    execute.push(timeCommand(`mmv '*' '${PREFIX}#1'`, folder))
+/**
+ * Rounds of mmv renaming every file of the twin folder and back, each time
+ * added to `times`; the folder is written out after them, so that no
+ * writeback of theirs runs while the program is timed.
+ */
+function mmvRounds(folder, count, rounds, times) {
+  for (let round = 0; round < rounds; round++) {
+    times.execute.push(timeCommand(`mmv '*' '${PREFIX}#1'`, folder))
     if (countPrefixed(folder) !== count) throw new Error('mmv did not rename the twin folder')
-    undo.push(timeCommand(`mmv '${PREFIX}*' '#1'`, folder))
+    times.undo.push(timeCommand(`mmv '${PREFIX}*' '#1'`, folder))
     if (countPrefixed(folder) !== 0) throw new Error('mmv did not rename the twin folder back')
   }
-  return { execute: median(execute), undo: median(undo) }
+  execSync('sync')
 }
 
 async function measure(count) {
@@ -268,12 +271,20 @@ async function measure(count) {
     r.renameDryRunMs = median([1, 2, 3].map(() => timeCommand(dryRun, folder)))
     await sleep(1000)
 
+    // mmv's rounds come just before and just after the program's own, so that
+    // both are timed in the same state of the machine, which drifts here by
+    // a third within a minute.
+    const mmvTimes = { execute: [], undo: [] }
+    mmvRounds(twin, count, 3, mmvTimes)
     r.executeMs = await clickToToast(page, '执行', '重命名完成', `execute-${count}`)
     r.renamedOnDisk = countPrefixed(folder)
     await waitFor('the progress panel to go', async () => !(await page.$('.progress-section')))
 
     r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
     r.leftRenamed = countPrefixed(folder)
+    mmvRounds(twin, count, 2, mmvTimes)
+    r.mmvExecuteMs = median(mmvTimes.execute)
+    r.mmvUndoMs = median(mmvTimes.undo)
     await sleep(1500)
 
     await toggleRule(page, '新增/插入字符')
@@ -282,7 +293,6 @@ async function measure(count) {
     r.templateKeystrokeMs = median(await keystrokeTimes(page, [...PREFIX], templateField))
     const datedDryRun = `${eachFile} rename -n '${DATED_RENAME}' > /dev/null`
     r.datedDryRunMs = median([1, 2, 3].map(() => timeCommand(datedDryRun, folder)))
-    ;({ execute: r.mmvExecuteMs, undo: r.mmvUndoMs } = mmvFigures(twin, count))
   } finally {
     await app.close()
     rmSync(folder, { recursive: true, force: true })
