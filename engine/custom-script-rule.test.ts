@@ -278,6 +278,10 @@ describe('custom scripts that run too long', () => {
       'buffers kept on the global object',
       'globalThis.kept = []; for (;;) kept.push(new ArrayBuffer(1 << 20))',
     ],
+    [
+      'buffers, in rename',
+      'function rename() { const kept = []; for (;;) kept.push(new ArrayBuffer(1 << 24)) }',
+    ],
   ])(
     'stops a script that takes all memory (%s) and leaves the rest of the pass alone',
     (_, code) => {
@@ -294,6 +298,30 @@ describe('custom scripts that run too long', () => {
     },
     30_000,
   )
+
+  // QuickJS throws a bare null when the heap cannot even hold its "out of memory" error, which
+  // happens or not with the heap's layout: the rule is tested on a sandbox of its own.
+  it('takes a bare null for memory running out once the heap is near its ceiling, and not before', async () => {
+    vi.resetModules()
+    const fresh = await import('./index')
+    await fresh.prepareRenameEngine()
+    const engineOf = (code: string) => {
+      const rules = fresh.createDefaultRuleSet()
+      Object.assign(rules.customJS, { enabled: true, code })
+      return new fresh.RenameEngine(rules)
+    }
+    const throwsNull = 'function rename() { throw null }'
+    expect(pass(engineOf(throwsNull), ['a.txt', 'b.txt'])).toEqual(['a.txt', 'b.txt'])
+    expect(consoleError.mock.calls.map((call) => call[1])).toEqual(['null', 'null'])
+
+    pass(engineOf('const kept = []; for (;;) kept.push(new ArrayBuffer(1 << 24))'), ['a.txt'])
+    expect(fresh.sandboxHeapBytes()).toBeGreaterThan(fresh.HEAP_MAXIMUM_BYTES * 0.9)
+    consoleError.mockClear()
+    expect(pass(engineOf(throwsNull), ['a.txt', 'b.txt'])).toEqual(['a.txt', 'b.txt'])
+    expect(consoleError.mock.calls.map((call) => call[1])).toEqual([
+      '脚本用尽了可用内存，已被中断；本次预览中其余文件的名称保持不变',
+    ])
+  })
 
   it('stops endless recursion with an error of the code', () => {
     const code = 'function down(n) { return down(n + 1) + 1 } function rename() { return down(0) }'

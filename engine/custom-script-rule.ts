@@ -50,7 +50,9 @@ export function cleanScriptCode(code: string): string {
 /**
  * The body of the strict-mode function of `options` that runs the cleaned code: it binds the
  * six constants, runs the code, then calls `rename(options)`. A throwing `rename` is reported as
- * "重命名执行错误:" and a falsy result falls back to `options.name`. The code stands on lines of
+ * "重命名执行错误:" and a falsy result falls back to `options.name`; running out of memory is not
+ * caught there, so that it stops the pass as it does anywhere else in the code (QuickJS throws
+ * null when the heap cannot even hold its error). The code stands on lines of
  * its own, so a trailing line comment cannot swallow the call, and a top-level `return` in the
  * code ends the function with its value.
  */
@@ -61,6 +63,9 @@ export function scriptFunctionBody(cleanedCode: string): string {
     cleanedCode +
     '\n' +
     'try { return rename(options) || options.name }\n' +
-    'catch (error) { console.error("重命名执行错误:", error); return options.name }\n'
+    'catch (error) {\n' +
+    '  if (error === null || (typeof error === "object" && error.message === "out of memory")) throw error\n' +
+    '  console.error("重命名执行错误:", error); return options.name\n' +
+    '}\n'
   )
 }

@@ -303,10 +303,23 @@ function timeoutMessage(): string {
   return `脚本运行超过 ${SCRIPT_TIME_LIMIT_MS} 毫秒，已被中断`
 }
 
-function failedCallOutcome(script: QuickJSContext, error: QuickJSHandle): ScriptOutcome {
+// The heap never shrinks: once it has grown this far, some script has come close to the ceiling.
+const HEAP_NEAR_CEILING_BYTES = HEAP_MAXIMUM_BYTES - HEAP_MAXIMUM_BYTES / 8
+
+/**
+ * Whether a call failed for want of memory. QuickJS throws "InternalError: out of memory", or,
+ * when the heap is so full that not even that error fits, a bare null. A script may throw null
+ * on its own, so null counts only once the heap has grown close to its ceiling.
+ */
+function ranOutOfMemory(box: Sandbox, error: QuickJSHandle, message: string): boolean {
+  if (message === OUT_OF_MEMORY) return true
+  return box.heap.buffer.byteLength >= HEAP_NEAR_CEILING_BYTES && box.script.dump(error) === null
+}
+
+function failedCallOutcome(box: Sandbox, error: QuickJSHandle): ScriptOutcome {
   if (interrupted) return { kind: 'stopped', message: timeoutMessage() }
-  const message = describeError(script, error)
-  if (message !== OUT_OF_MEMORY) return { kind: 'error', message }
+  const message = describeError(box.script, error)
+  if (!ranOutOfMemory(box, error, message)) return { kind: 'error', message }
   sandboxSpent = true
   return { kind: 'stopped', message: '脚本用尽了可用内存，已被中断' }
 }
@@ -327,7 +340,7 @@ export function runScriptFunction(compiled: QuickJSHandle, options: ScriptOption
     const result = script.callFunction(box.runScript, script.undefined, compiled, ...args)
     for (const arg of args) arg.dispose()
     if (result.error !== undefined) {
-      const outcome = failedCallOutcome(script, result.error)
+      const outcome = failedCallOutcome(box, result.error)
       result.error.dispose()
       return outcome
     }
