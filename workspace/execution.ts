@@ -225,9 +225,10 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
         operation,
         { success: '撤销成功', failure: '撤销失败', partial: '部分文件撤销失败' },
         (arrived, stayed) => {
+          // Frozen here, so that the history keeps them as they are instead of copying.
           const forward = (index: number, now: string): RenameRecord => {
             const record = operation[index] as RenameRecord
-            return { path: record.path, oldName: record.newName, newName: now }
+            return Object.freeze({ path: record.path, oldName: record.newName, newName: now })
           }
           historyStore.settleUndo(
             arrived.map((index) => forward(index, (operation[index] as RenameRecord).oldName)),
