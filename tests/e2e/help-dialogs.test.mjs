@@ -49,6 +49,16 @@ const openers = [
 
 async function openHelp(page, opener) {
   await clickText(page, opener.tab)
+  // The opener is clicked where it stands once its tab is shown and laid out: a click computed
+  // while the pane still lays out lands beside a button that has moved, on a loaded machine.
+  await waitFor(`the tab ${opener.tab}`, () =>
+    page.$$eval(
+      '.el-tabs__item.is-active',
+      (tabs, name) => tabs.some((tab) => tab.textContent.trim() === name),
+      opener.tab,
+    ),
+  )
+  await sleep(300)
   await opener.open(page)
   await waitFor(`the dialog ${opener.name}`, async () => (await openDialogs(page)).length === 1)
   // Let the opening animation end before measuring or clicking around the dialog.
