@@ -27,28 +27,31 @@ Done renameFailure(const std::string& oldPath, const std::string& target,
     return Done::failure("重命名失败: " + oldPath + " -> " + target + ", 错误: " + error);
 }
 
-}  // namespace
-
-Done renameFile(const std::string& oldPath, const std::string& newName) {
-    // The source is looked up only when something fails: a batch of renames
-    // spends a third of its time on a look-up that nearly always succeeds.
-    const auto missingSource = [&] { return Done::failure("源文件不存在: " + oldPath); };
-
+// The rename itself, with every reason it can fail but a missing source.
+Done renameInFolder(const std::string& oldPath, const std::string& newName) {
     const auto folder = path_rules::parentOf(oldPath);
-    if (!folder) {
-        if (queryError(oldPath) != 0) return missingSource();
-        return Done::failure("无法获取父目录: " + oldPath);
-    }
+    if (!folder) return Done::failure("无法获取父目录: " + oldPath);
     const std::string target = path_rules::join(*folder, newName);
     if (const auto refusal = refusalOf(*folder, newName)) {
-        if (queryError(oldPath) != 0) return missingSource();
         return renameFailure(oldPath, target, *refusal);
     }
     if (const int error = renameWithoutReplacing(oldPath, target); error != 0) {
-        if (queryError(oldPath) != 0) return missingSource();
         return renameFailure(oldPath, target, osErrorText(error));
     }
     return done();
+}
+
+}  // namespace
+
+Done renameFile(const std::string& oldPath, const std::string& newName) {
+    // The source is looked up only when the rename fails: a batch of renames
+    // spends a third of its time on a look-up that nearly always succeeds. A
+    // missing source is the reason given before any other.
+    Done renamed = renameInFolder(oldPath, newName);
+    if (!renamed.ok() && queryError(oldPath) != 0) {
+        return Done::failure("源文件不存在: " + oldPath);
+    }
+    return renamed;
 }
 
 Done undoRename(const std::string& oldPath, const std::string& newPath) {
