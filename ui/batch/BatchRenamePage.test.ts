@@ -4,14 +4,14 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import { homeDir, openDialog, readDir } from '@workspace/host'
-import { toast } from '@workspace/toast'
-import { useFileStore } from '@workspace/file-store'
+import { toast } from '@workspace/page/toast'
+import { useFileStore } from '@workspace/list/file-store'
 import { prepareRenameEngine } from '@engine/index'
-import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/app-commands'
+import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/page/app-commands'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
-vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
-vi.mock('@workspace/toast', () => ({
+vi.mock('@workspace/host', async () => (await import('@workspace/test-support/fake-host')).fakeHost())
+vi.mock('@workspace/page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))

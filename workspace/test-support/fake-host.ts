@@ -3,7 +3,7 @@
 // test sets one answer for both and sees every rename in its calls.
 
 import { vi } from 'vitest'
-import type { SettleCall } from './host'
+import type { SettleCall } from '../host'
 
 export function fakeHost() {
   const renameFile = vi.fn()

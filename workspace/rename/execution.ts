@@ -4,13 +4,13 @@
 // outcome. The file list and the history then follow where every file is.
 
 import type { ShallowRef } from 'vue'
-import { renameFileThen } from './host'
-import { useFileStore } from './file-store'
+import { renameFileThen } from '../host'
+import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
-import { errorText } from './errors'
-import type { RowNotes } from './conflicts'
-import { Locations } from './locations'
-import { hostPathStyle, reduceSlashRuns } from './path-style'
+import { errorText } from '../errors'
+import type { RowNotes } from '../preview/conflicts'
+import { Locations } from '../paths/locations'
+import { hostPathStyle, reduceSlashRuns } from '../paths/path-style'
 import {
   endName,
   planRenames,
@@ -19,9 +19,9 @@ import {
   type RenameRequest,
 } from './rename-plan'
 import { failureLines, outcomeReason } from './rename-report'
-import { confirmWarning, toast } from './toast'
+import { confirmWarning, toast } from '../page/toast'
 import { useProgress } from './use-progress'
-import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from './types'
+import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
 
 export { formatTimeLeft, PANEL_HIDE_DELAY_MS, TICKER_INTERVAL_MS } from './use-progress'
 

@@ -18,13 +18,13 @@ import {
   type WatchStopHandle,
 } from 'vue'
 import { prepareRenameEngine, RenameEngine, type RuleSet } from '@engine/index'
-import { useFileStore } from './file-store'
+import { useFileStore } from '../list/file-store'
 import { passesFilters } from './filters'
 import { findRowNotes, type RowNotes } from './conflicts'
-import { hostPathStyle } from './path-style'
-import type { FileEntry, FilterCondition, PreviewRow } from './types'
+import { hostPathStyle } from '../paths/path-style'
+import type { FileEntry, FilterCondition, PreviewRow } from '../types'
 
-export { isChanged } from './types'
+export { isChanged } from '../types'
 
 interface NameEngine {
   processFileName(name: string, index: number, lastModified: number): string

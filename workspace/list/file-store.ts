@@ -7,7 +7,7 @@
 
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import type { FileEntry, RenameRecord } from './types'
+import type { FileEntry, RenameRecord } from '../types'
 
 const freezeEntry = (entry: FileEntry): FileEntry => Object.freeze({ ...entry })
 

@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { confirmWarning, toast } from '@workspace/toast'
+import { confirmWarning, toast } from '../page/toast'
 import { useFileStore } from './file-store'
-import { useHistoryStore } from './history-store'
+import { useHistoryStore } from '../rename/history-store'
 import { useListActions } from './list-actions'
-import type { PreviewRow } from './types'
-import type { PassOutcome } from './preview'
+import type { PreviewRow } from '../types'
+import type { PassOutcome } from '../preview/preview'
 
-vi.mock('@workspace/toast', () => ({
+vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))

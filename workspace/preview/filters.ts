@@ -2,14 +2,14 @@
 // it: one per field, built in the filter row and shown as tags.
 
 import { getCurrentScope, onScopeDispose, reactive, ref, watch } from 'vue'
-import { toast } from './toast'
+import { toast } from '../page/toast'
 import type {
   FileEntry,
   FilterCondition,
   FilterConditionKind,
   FilterField,
   SizeUnit,
-} from './types'
+} from '../types'
 
 export const FIELD_LABELS: Record<FilterField, string> = {
   name: '文件名',

@@ -2,10 +2,10 @@
 // rows, recomputing on request and emptying the list together with the history.
 
 import { useFileStore } from './file-store'
-import { useHistoryStore } from './history-store'
-import { confirmWarning, toast } from './toast'
-import { entryKey, type PreviewRow } from './types'
-import type { PassOutcome } from './preview'
+import { useHistoryStore } from '../rename/history-store'
+import { confirmWarning, toast } from '../page/toast'
+import { entryKey, type PreviewRow } from '../types'
+import type { PassOutcome } from '../preview/preview'
 
 /** What the list actions need of the file table: its ticked files. */
 export interface TableSelection {

@@ -6,9 +6,9 @@
 // Pure code: the runner is given the function that renames one file, so the
 // plan is tested without the host.
 
-import { Locations } from './locations'
-import type { PathStyle } from './path-style'
-import type { RenameRecord } from './types'
+import { Locations } from '../paths/locations'
+import type { PathStyle } from '../paths/path-style'
+import type { RenameRecord } from '../types'
 
 /** One rename of the batch: the file `oldName` in the folder `path` is to be called `newName`. */
 export type RenameRequest = RenameRecord

@@ -5,13 +5,13 @@
 // imports, keeps them from overlapping and keeps 1000 ms between the end of
 // one and the start of the next.
 
-import { getFileMetadata, homeDir, openDialog, readDir, type FileInfo } from './host'
+import { getFileMetadata, homeDir, openDialog, readDir, type FileInfo } from '../host'
 import { useFileStore } from './file-store'
-import { errorText } from './errors'
-import { toast } from './toast'
-import { entryKey, type FileEntry } from './types'
-import { hostPathStyle, splitFullPath } from './path-style'
-import { guardFlag, runGuarded } from './guarded-command'
+import { errorText } from '../errors'
+import { toast } from '../page/toast'
+import { entryKey, type FileEntry } from '../types'
+import { hostPathStyle, splitFullPath } from '../paths/path-style'
+import { guardFlag, runGuarded } from '../page/guarded-command'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
 

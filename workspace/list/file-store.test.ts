@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useFileStore } from './file-store'
-import { useHistoryStore } from './history-store'
+import { useHistoryStore } from '../rename/history-store'
 
 beforeEach(() => setActivePinia(createPinia()))
 

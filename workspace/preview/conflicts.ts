@@ -4,10 +4,10 @@
 // whose new name is the current name of another row that moves away is not a
 // conflict: the rename plan waits for that row.
 
-import { Locations } from './locations'
-import { newNameProblem, subFolderOf } from './name-rules'
-import type { PathStyle } from './path-style'
-import type { FileEntry, PreviewRow } from './types'
+import { Locations } from '../paths/locations'
+import { newNameProblem, subFolderOf } from '../paths/name-rules'
+import type { PathStyle } from '../paths/path-style'
+import type { FileEntry, PreviewRow } from '../types'
 
 /** What the table says of a row beside its new name. */
 export type RowNote =

@@ -5,10 +5,10 @@
 // a guard flag that drops a repeat until shortly after the previous one.
 
 import { inject, nextTick, reactive, type InjectionKey } from 'vue'
-import { listen, onDragDropEvent, type DragDropEvent, type UnlistenFn } from './host'
-import { useImports } from './import'
+import { listen, onDragDropEvent, type DragDropEvent, type UnlistenFn } from '../host'
+import { useImports } from '../list/import'
 import { guardFlag, runGuarded, type GuardFlag } from './guarded-command'
-import { errorText } from './errors'
+import { errorText } from '../errors'
 import { toast } from './toast'
 
 /** What the commands act on while the batch-rename page is shown. */

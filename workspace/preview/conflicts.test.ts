@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { findRowNotes } from './conflicts'
-import { newNameProblem } from './name-rules'
-import type { PathStyle } from './path-style'
-import type { FileEntry, PreviewRow } from './types'
+import { newNameProblem } from '../paths/name-rules'
+import type { PathStyle } from '../paths/path-style'
+import type { FileEntry, PreviewRow } from '../types'
 
 const entry = (name: string, path = '/d'): FileEntry => ({ name, path, size: 0, lastModified: 1 })
 const row = (name: string, newName: string, path = '/d'): PreviewRow => ({

@@ -3,7 +3,7 @@
 
 import { defineStore } from 'pinia'
 import { computed, shallowRef } from 'vue'
-import type { RenameOperation } from './types'
+import type { RenameOperation } from '../types'
 
 // Records already frozen are kept; the others are copied field by field, which
 // costs V8 a fraction of copying a record that was itself made by spreading.

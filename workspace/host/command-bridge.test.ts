@@ -5,7 +5,7 @@ import {
   type BridgeTransport,
   type CallEntry,
   type SettleCall,
-} from './host'
+} from './command-bridge'
 
 /**
  * A host on the other side of the channel: keeps the batches it was sent and

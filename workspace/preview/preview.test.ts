@@ -2,14 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { effectScope, nextTick, reactive, ref } from 'vue'
 import { createDefaultRuleSet } from '@engine/index'
-import { useFileStore } from './file-store'
+import { useFileStore } from '../list/file-store'
 import { usePreview } from './preview'
-import { FakeRenameEngine } from './test-engine'
-import type { FileEntry, FilterCondition } from './types'
+import { FakeRenameEngine } from '../test-support/fake-engine'
+import type { FileEntry, FilterCondition } from '../types'
 
 vi.mock('@engine/index', async (importOriginal) => ({
   ...(await importOriginal<object>()),
-  RenameEngine: (await import('./test-engine')).FakeRenameEngine,
+  RenameEngine: (await import('../test-support/fake-engine')).FakeRenameEngine,
   prepareRenameEngine: vi.fn(async () => {}),
 }))
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, reactive, shallowRef } from 'vue'
 import { BATCH_SIZE, useFileTable, type SortConfig } from './file-table'
-import type { PreviewRow } from './types'
+import type { PreviewRow } from '../types'
 
 const rows = (count: number, changed: (i: number) => boolean = () => false): PreviewRow[] =>
   Array.from({ length: count }, (_, i) => ({

@@ -9,14 +9,14 @@ import {
   openDialog,
   readDir,
   type FileInfo,
-} from '@workspace/host'
-import { confirmWarning, toast } from '@workspace/toast'
-import { useFileStore } from './file-store'
-import { useListActions } from './list-actions'
+} from '../host'
+import { confirmWarning, toast } from './toast'
+import { useFileStore } from '../list/file-store'
+import { useListActions } from '../list/list-actions'
 import { createAppCommands, type ShownBatchPage } from './app-commands'
 
-vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
-vi.mock('@workspace/toast', () => ({
+vi.mock('../host', async () => (await import('../test-support/fake-host')).fakeHost())
+vi.mock('./toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))

@@ -1,19 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { getFileMetadata, homeDir, openDialog, readDir } from '@workspace/host'
-import { toast } from '@workspace/toast'
+import { getFileMetadata, homeDir, openDialog, readDir } from '../host'
+import { toast } from '../page/toast'
 import { useFileStore } from './file-store'
 import { useImports } from './import'
-import { hostPathStyle, splitFullPath } from './path-style'
+import { hostPathStyle, splitFullPath } from '../paths/path-style'
 
-vi.mock('@workspace/host', () => ({
+vi.mock('../host', () => ({
   homeDir: vi.fn(),
   openDialog: vi.fn(),
   readDir: vi.fn(),
   getFileMetadata: vi.fn(),
   renameFile: vi.fn(),
 }))
-vi.mock('@workspace/toast', () => ({
+vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))

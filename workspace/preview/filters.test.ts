@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { toast } from '@workspace/toast'
+import { toast } from '../page/toast'
 import { filterTagText, matchesFilter, parseLocalTime, passesFilters, useFilters } from './filters'
-import type { FileEntry, FilterCondition } from './types'
+import type { FileEntry, FilterCondition } from '../types'
 
-vi.mock('@workspace/toast', () => ({
+vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))

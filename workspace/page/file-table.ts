@@ -5,7 +5,7 @@
 // all reaches it like the table's own buttons do.
 
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
-import { entryKey, isChanged, type PreviewRow } from './types'
+import { entryKey, isChanged, type PreviewRow } from '../types'
 
 export const BATCH_SIZE = 200
 export const LOAD_DELAY_MS = 100

@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { shallowRef } from 'vue'
-import { renameFile } from '@workspace/host'
-import { confirmWarning, toast } from '@workspace/toast'
-import { useFileStore } from './file-store'
+import { renameFile } from '../host'
+import { confirmWarning, toast } from '../page/toast'
+import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
 import { formatTimeLeft, useExecution } from './execution'
-import { reduceSlashRuns } from './path-style'
-import { findRowNotes } from './conflicts'
-import type { PreviewRow } from './types'
+import { reduceSlashRuns } from '../paths/path-style'
+import { findRowNotes } from '../preview/conflicts'
+import type { PreviewRow } from '../types'
 
-vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
-vi.mock('@workspace/toast', () => ({
+vi.mock('../host', async () => (await import('../test-support/fake-host')).fakeHost())
+vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))
