@@ -10,7 +10,9 @@ import { prepareRenameEngine } from '@engine/index'
 import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/page/app-commands'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
-vi.mock('@workspace/host', async () => (await import('@workspace/test-support/fake-host')).fakeHost())
+vi.mock('@workspace/host', async () =>
+  (await import('@workspace/test-support/fake-host')).fakeHost(),
+)
 vi.mock('@workspace/page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),

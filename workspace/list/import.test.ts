@@ -11,7 +11,6 @@ vi.mock('../host', () => ({
   openDialog: vi.fn(),
   readDir: vi.fn(),
   getFileMetadata: vi.fn(),
-  renameFile: vi.fn(),
 }))
 vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
@@ -206,7 +205,7 @@ describe('importFolder', () => {
     expect(toasts()).toEqual(['warning: 1 个文件已存在,已自动跳过', 'success: 成功导入 1 个文件'])
   })
 
-  it('keeps the file-dialog key and the folder key of one file apart', async () => {
+  it('knows a file listed by the file dialog when a folder import lists it with other separators', async () => {
     const store = useFileStore()
     vi.mocked(openDialog).mockResolvedValueOnce(['D:\\Photos\\2024\\a.jpg'])
     vi.mocked(getFileMetadata).mockResolvedValue({ size: 1, modified_at: 1 })
@@ -216,10 +215,8 @@ describe('importFolder', () => {
     vi.mocked(openDialog).mockResolvedValueOnce('D:\\Photos\\2024')
     vi.mocked(readDir).mockResolvedValue([info('a.jpg', 'D:\\Photos\\2024')])
     await imports.importFolder()
-    expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual([
-      'D:/Photos/2024/a.jpg',
-      'D:\\Photos\\2024/a.jpg',
-    ])
+    expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual(['D:/Photos/2024/a.jpg'])
+    expect(toasts()).toContain('info: 所选文件夹中的文件均已存在,未导入任何文件')
   })
 
   it.each([

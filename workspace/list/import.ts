@@ -9,9 +9,11 @@ import { getFileMetadata, homeDir, openDialog, readDir, type FileInfo } from '..
 import { useFileStore } from './file-store'
 import { errorText } from '../errors'
 import { toast } from '../page/toast'
-import { entryKey, type FileEntry } from '../types'
+import { type FileEntry } from '../types'
+import { fileKey } from '../paths/path-style'
 import { hostPathStyle, splitFullPath } from '../paths/path-style'
 import { guardFlag, runGuarded } from '../page/guarded-command'
+import { useRunGuard } from '../page/run-guard'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
 
@@ -47,13 +49,13 @@ class ImportBatch {
 
   /** The keys are those of the list when the import starts. */
   constructor(listed: readonly FileEntry[]) {
-    this.known = new Set(listed.map(entryKey))
+    this.known = new Set(listed.map((entry) => fileKey(entry)))
   }
 
   /** Counts a file found; true when it is new to the list and to this import. */
   claim(file: { path: string; name: string }): boolean {
     this.found++
-    const key = entryKey(file)
+    const key = fileKey(file)
     if (this.known.has(key)) {
       this.skipped++
       return false
@@ -64,8 +66,8 @@ class ImportBatch {
 
   /** Leaves out the kept files that another import has listed meanwhile. */
   dropListedSince(listed: readonly FileEntry[]): void {
-    const listedKeys = new Set(listed.map(entryKey))
-    const fresh = this.kept.filter((entry) => !listedKeys.has(entryKey(entry)))
+    const listedKeys = new Set(listed.map((entry) => fileKey(entry)))
+    const fresh = this.kept.filter((entry) => !listedKeys.has(fileKey(entry)))
     this.skipped += this.kept.length - fresh.length
     this.kept.splice(0, this.kept.length, ...fresh)
   }
@@ -156,9 +158,10 @@ const DROP_TEXTS: ImportTexts = {
 export function useImports() {
   const fileStore = useFileStore()
   const lock = guardFlag()
+  const guard = useRunGuard()
 
   async function underLock(run: () => Promise<void>): Promise<void> {
-    await runGuarded(lock, run, IMPORT_LOCK_RELEASE_MS)
+    await guard.exclusively('import', () => runGuarded(lock, run, IMPORT_LOCK_RELEASE_MS))
   }
 
   /** Reads each path in turn, reports a failed path and goes on, then adds the new files at once. */
@@ -238,8 +241,8 @@ export function useImports() {
   }
 
   /** Files and folders dropped on the window, mixed, in the order given. */
-  function importDroppedPaths(paths: readonly string[]): Promise<void> {
-    return importPaths(paths, readDroppedPath, DROP_TEXTS)
+  async function importDroppedPaths(paths: readonly string[]): Promise<void> {
+    await guard.exclusively('import', () => importPaths(paths, readDroppedPath, DROP_TEXTS))
   }
 
   return { importFiles, importFolder, importDroppedPaths }
