@@ -85,7 +85,7 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
 
   it('imports a folder from the drop zone button and counts it in the header', async () => {
     vi.mocked(openDialog).mockResolvedValue('/pics')
-    vi.mocked(readDir).mockResolvedValue(listing(5))
+    vi.mocked(readDir).mockResolvedValue({ files: listing(5), skipped: [], caseless: [] })
     const page = mountPage()
     await settle()
     await button(page, '选择文件夹').trigger('click')

@@ -21,6 +21,26 @@ export interface FileInfo {
   modified_at: number
 }
 
+/** A sub-folder that could not be read, with the system's text; nothing of it is listed. */
+export interface SkippedFolder {
+  path: string
+  error: string
+}
+
+/** What the host found below a folder. */
+export interface FolderListing {
+  files: FileInfo[]
+  skipped: SkippedFolder[]
+  /** The folders of the listing whose file system ignores letter case, as the records write them. */
+  caseless: string[]
+}
+
+/** How far a listing has come: sent about every 100 ms while the host reads a long one. */
+export interface ListingProgress {
+  path: string
+  count: number
+}
+
 export interface FileMetadata {
   size: number
   modified_at: number
@@ -138,7 +158,7 @@ if (typeof window !== 'undefined' && window.qt) void connectToHost()
 /** Calls a host command; rejects with the host's error text. */
 export const invoke = bridge.invoke
 
-export const readDir = (path: string) => invoke<FileInfo[]>('read_dir', { path })
+export const readDir = (path: string) => invoke<FolderListing>('read_dir', { path })
 
 export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_metadata', { path })
 

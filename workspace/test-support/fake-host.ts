@@ -16,7 +16,7 @@ export function fakeHost() {
     readDir: vi.fn(),
     getFileMetadata: vi.fn(),
     folderIgnoresCase: vi.fn(async () => false),
-    listen: vi.fn(),
+    listen: vi.fn(async () => () => {}),
     onDragDropEvent: vi.fn(),
     journalBegin: vi.fn(async () => null),
     journalEnd: vi.fn(async () => null),
