@@ -166,9 +166,11 @@ export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_
  * Moves the file at the full path `from` to the full path `to`, never over an
  * existing entry, and tells `settle` how it ended. Every rename of a batch,
  * execute, undo and redo alike, takes this road; no promise is made per file.
+ * The host's command brings the file at `newPath` (where it is) back to
+ * `oldPath` (where it goes).
  */
 export const moveFileThen = (from: string, to: string, settle: SettleCall): void =>
-  bridge.call('undo_rename', { oldPath: from, newPath: to }, settle)
+  bridge.call('undo_rename', { oldPath: to, newPath: from }, settle)
 
 /** Whether the file system of the folder compares names without regard to letter case. */
 export const folderIgnoresCase = (path: string) => invoke<boolean>('folder_ignores_case', { path })
