@@ -45,6 +45,21 @@ TEST_F(FuseFat, RefusesANameTakenInAnotherLetterCase) {
     EXPECT_EQ(testing::readFile(folder + "/B.TXT"), "B");
 }
 
+TEST_F(FuseFat, FoldersIgnoreCaseAndTheListingSaysSo) {
+    testing::writeFileAt(at("Photos/a.txt"));
+    testing::makeFolderAt(at("123"));  // no letter to ask with
+    const auto ignores = folderIgnoresCase(at("Photos"));
+    ASSERT_TRUE(ignores.ok()) << ignores.error();
+    EXPECT_TRUE(ignores.value());
+    EXPECT_TRUE(folderIgnoresCase(at("123")).value());
+
+    const auto listing = readDir(volume_.path());
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    auto caseless = listing.value().caseless;
+    std::sort(caseless.begin(), caseless.end());
+    EXPECT_EQ(caseless, (std::vector<std::string>{volume_.path(), at("123"), at("Photos")}));
+}
+
 // Two files of each pair take names that differ only in letter case, at the
 // same moment from two threads: one wins, the other is refused, and no
 // content is lost. The pairs share folders a few at a time, since fusefat
