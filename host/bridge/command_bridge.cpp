@@ -26,7 +26,7 @@ Reply fromDone(const fs::Done& done) {
 Reply readDir(const Arguments& args, Progress& filesSoFar) {
     const auto listing = fs::readDir(args[0], &filesSoFar);
     if (!listing.ok()) return failure(listing.error());
-    return {true, fs::json::fromListing(listing.value())};
+    return {true, fs::json::fromListing(listing.value()), std::nullopt};
 }
 
 Reply folderIgnoresCase(const Arguments& args) {
@@ -216,7 +216,7 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
 void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments arguments) {
     auto progress = std::make_shared<Progress>(0);
     auto* watcher = new QFutureWatcher<Reply>(this);
-    // The ticker is the watcher's child: it stops when the task's answer is in.
+    // The ticker is the watcher's child, and goes with it.
     auto* ticker = new QTimer(watcher);
     QString event = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
     event.replace('_', '-').append(QStringLiteral("-progress"));
@@ -230,7 +230,8 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
                     event,
                     QJsonObject{{"id", double(id)}, {"path", subject}, {"count", double(count)}});
             });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticker, id] {
+        ticker->stop();  // no report after the answer
         deliver({{id, watcher->result()}});
         watcher->deleteLater();
     });
