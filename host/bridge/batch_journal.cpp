@@ -60,9 +60,11 @@ std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
     }
     // What each source is now, so that recovery knows the file again under
     // any of its names.
-    for (journal::PlannedStep& planned : plan.steps) {
-        planned.source = journal::identityOf(planned.step.from);
-    }
+    std::vector<const std::string*> sources;
+    sources.reserve(plan.steps.size());
+    for (const journal::PlannedStep& planned : plan.steps) sources.push_back(&planned.step.from);
+    const std::vector<journal::FileIdentity> identities = journal::identitiesOf(sources);
+    for (std::size_t i = 0; i < identities.size(); ++i) plan.steps[i].source = identities[i];
     return plan;
 }
 

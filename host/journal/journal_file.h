@@ -61,6 +61,9 @@ int removeFile(const std::string& path);
 std::vector<std::string> namesIn(const std::string& folder);
 // What path names, without following a link; unknown when it names nothing.
 FileIdentity identityOf(const std::string& path);
+// identityOf for each path, reading a folder that holds many of them once
+// instead of looking each one up.
+std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths);
 bool entryExists(const std::string& path);
 
 }  // namespace quorrel::journal

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "../fs/os_error.h"
@@ -24,6 +26,44 @@ fs::Result<LockedFile> lockFailure(int error) {
     if (error == EWOULDBLOCK)
         return fs::Result<LockedFile>::failure(std::string(LockedFile::kInUse));
     return fs::Result<LockedFile>::failure(fs::osErrorText(error));
+}
+
+// A folder holding at least this many of the paths is read once.
+constexpr std::size_t kFolderReadThreshold = 64;
+
+// The folder part of path and its last name.
+std::pair<std::string_view, std::string_view> splitPath(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) return {".", path};
+    return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The inode of each entry of the folder whose name is wanted, as the listing
+// reports it; nothing when the folder cannot be read or its listing's inode
+// numbers are not those a look-up gives (an overlay file system, say).
+std::optional<std::unordered_map<std::string_view, ino_t>> listedInodes(
+    const std::string& folder, const std::unordered_map<std::string_view, int>& wanted,
+    dev_t& device) {
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0) return std::nullopt;
+    device = folderStat.st_dev;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::unordered_map<std::string_view, ino_t> inodes;
+    inodes.reserve(wanted.size());
+    while (const dirent* entry = ::readdir(dir)) {
+        const auto found = wanted.find(entry->d_name);
+        if (found != wanted.end()) inodes.emplace(found->first, entry->d_ino);
+    }
+    ::closedir(dir);
+    if (!inodes.empty()) {
+        const auto& [name, inode] = *inodes.begin();
+        const FileIdentity checked = identityOf(folder + "/" + std::string(name));
+        if (!checked.known || checked.file != inode || checked.device != device) {
+            return std::nullopt;
+        }
+    }
+    return inodes;
 }
 
 }  // namespace
@@ -166,6 +206,35 @@ FileIdentity identityOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
     return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), true};
+}
+
+std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths) {
+    std::vector<FileIdentity> identities(paths.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byFolder;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        byFolder[splitPath(*paths[i]).first].push_back(i);
+    }
+    for (const auto& [folder, indices] : byFolder) {
+        std::optional<std::unordered_map<std::string_view, ino_t>> inodes;
+        dev_t device = 0;
+        if (indices.size() >= kFolderReadThreshold) {
+            std::unordered_map<std::string_view, int> wanted;
+            wanted.reserve(indices.size());
+            for (const std::size_t i : indices) wanted.emplace(splitPath(*paths[i]).second, 0);
+            inodes = listedInodes(std::string(folder), wanted, device);
+        }
+        for (const std::size_t i : indices) {
+            if (!inodes) {
+                identities[i] = identityOf(*paths[i]);
+                continue;
+            }
+            const auto found = inodes->find(splitPath(*paths[i]).second);
+            if (found != inodes->end()) {
+                identities[i] = {std::uint64_t(device), std::uint64_t(found->second), true};
+            }
+        }
+    }
+    return identities;
 }
 
 bool entryExists(const std::string& path) {

@@ -127,9 +127,9 @@ int removeFile(const std::string& path) {
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileExW(fs::toSystemPath(folder + "\\*").c_str(),
-                                           FindExInfoBasic, &data, FindExSearchNameMatch,
-                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE find =
+        ::FindFirstFileExW(fs::toSystemPath(folder + "\\*").c_str(), FindExInfoBasic, &data,
+                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring name = data.cFileName;
@@ -141,9 +141,8 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 FileIdentity identityOf(const std::string& path) {
     const HANDLE handle = ::CreateFileW(
-        fs::toSystemPath(path).c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        fs::toSystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
@@ -151,6 +150,13 @@ FileIdentity identityOf(const std::string& path) {
     if (!known) return {};
     return {info.dwVolumeSerialNumber,
             (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths) {
+    std::vector<FileIdentity> identities;
+    identities.reserve(paths.size());
+    for (const std::string* path : paths) identities.push_back(identityOf(*path));
+    return identities;
 }
 
 bool entryExists(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "journal_format.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -24,6 +25,27 @@ void appendU64(std::string& out, std::uint64_t value) {
 void appendBytes(std::string& out, std::string_view bytes) {
     appendU32(out, static_cast<std::uint32_t>(bytes.size()));
     out.append(bytes);
+}
+
+std::size_t sharedPrefix(std::string_view a, std::string_view b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t shared = 0;
+    while (shared < most && a[shared] == b[shared]) ++shared;
+    return shared;
+}
+
+// A path as the length it shares with an earlier one and the rest: the paths
+// of a batch mostly share their folder, and a target its source's.
+void appendPath(std::string& out, std::string_view path, std::string_view earlier) {
+    const std::size_t shared = sharedPrefix(path, earlier);
+    appendU32(out, static_cast<std::uint32_t>(shared));
+    appendBytes(out, path.substr(shared));
+}
+
+// A step's source shares with the source before it, its target with its source.
+void appendStep(std::string& out, const Step& step, std::string_view previousFrom) {
+    appendPath(out, step.from, previousFrom);
+    appendPath(out, step.to, step.from);
 }
 
 // Appends a record whose payload the writer puts in place.
@@ -101,16 +123,25 @@ std::optional<Record> nextRecord(Reader& reader) {
     return Record{RecordType(std::uint8_t((*body)[0])), body->substr(1)};
 }
 
-std::optional<Step> readStep(Reader& reader) {
-    auto from = reader.bytes();
-    auto to = from ? reader.bytes() : std::nullopt;
+std::optional<std::string> readPath(Reader& reader, std::string_view earlier) {
+    const auto shared = reader.u32();
+    if (!shared || *shared > earlier.size()) return std::nullopt;
+    auto rest = reader.bytes();
+    if (!rest) return std::nullopt;
+    return std::string(earlier.substr(0, *shared)) + *rest;
+}
+
+std::optional<Step> readStep(Reader& reader, std::string_view previousFrom) {
+    auto from = readPath(reader, previousFrom);
+    auto to = from ? readPath(reader, *from) : std::nullopt;
     if (!to) return std::nullopt;
     return Step{std::move(*from), std::move(*to)};
 }
 
-std::optional<PlannedStep> readPlannedStep(std::string_view payload) {
+std::optional<PlannedStep> readPlannedStep(std::string_view payload,
+                                           std::string_view previousFrom) {
     Reader reader(payload);
-    auto step = readStep(reader);
+    auto step = readStep(reader, previousFrom);
     const auto known = step ? reader.u8() : std::nullopt;
     const auto device = known ? reader.u64() : std::nullopt;
     const auto file = device ? reader.u64() : std::nullopt;
@@ -122,7 +153,7 @@ bool readDone(std::string_view payload, std::vector<Step>& done) {
     Reader reader(payload);
     std::vector<Step> steps;
     while (!reader.atEnd()) {
-        auto step = readStep(reader);
+        auto step = readStep(reader, steps.empty() ? std::string_view() : steps.back().from);
         if (!step) return false;
         steps.push_back(std::move(*step));
     }
@@ -156,9 +187,10 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
 
 std::string encodePlan(const Plan& plan) {
     std::string out;
+    // Room for the paths whole; sharing makes them shorter.
     std::size_t size = kSignature.size() + 64;
     for (const PlannedStep& planned : plan.steps) {
-        size += kFrameSize + 8 + planned.step.from.size() + planned.step.to.size() + 17;
+        size += kFrameSize + 16 + planned.step.from.size() + planned.step.to.size() + 17;
     }
     out.reserve(size);
     out.append(kSignature);
@@ -167,14 +199,15 @@ std::string encodePlan(const Plan& plan) {
         appendU64(payload, static_cast<std::uint64_t>(plan.beganAtMs));
         appendU32(payload, static_cast<std::uint32_t>(plan.steps.size()));
     });
+    std::string_view previousFrom;
     for (const PlannedStep& planned : plan.steps) {
         appendRecord(out, RecordType::PlanStep, [&](std::string& payload) {
-            appendBytes(payload, planned.step.from);
-            appendBytes(payload, planned.step.to);
+            appendStep(payload, planned.step, previousFrom);
             payload += static_cast<char>(planned.source.known ? 1 : 0);
             appendU64(payload, planned.source.device);
             appendU64(payload, planned.source.file);
         });
+        previousFrom = planned.step.from;
     }
     return out;
 }
@@ -182,9 +215,10 @@ std::string encodePlan(const Plan& plan) {
 std::string encodeDone(const std::vector<Step>& steps) {
     std::string out;
     appendRecord(out, RecordType::Done, [&](std::string& payload) {
+        std::string_view previousFrom;
         for (const Step& step : steps) {
-            appendBytes(payload, step.from);
-            appendBytes(payload, step.to);
+            appendStep(payload, step, previousFrom);
+            previousFrom = step.from;
         }
     });
     return out;
@@ -211,8 +245,10 @@ fs::Result<JournalContents> decodeJournal(std::string_view bytes) {
     contents.plan.steps.reserve(*count);
     for (std::uint32_t i = 0; i < *count; ++i) {
         const auto record = nextRecord(reader);
+        const std::string_view previousFrom =
+            i == 0 ? std::string_view() : contents.plan.steps.back().step.from;
         auto planned = record && record->type == RecordType::PlanStep
-                           ? readPlannedStep(record->payload)
+                           ? readPlannedStep(record->payload, previousFrom)
                            : std::nullopt;
         if (!planned) return Failure::failure("日志中的计划不完整");
         contents.plan.steps.push_back(std::move(*planned));

@@ -15,7 +15,9 @@
 //
 // The plan (a header and one record per step) is written whole before the
 // batch starts; a record per group of completed renames follows. Paths are
-// kept as the bytes the file commands hand to the system.
+// kept as the bytes the file commands hand to the system, each written as the
+// length it shares with an earlier path (a source with the source before it
+// in its record or plan, a target with its source) and the rest.
 namespace quorrel::journal {
 
 enum class BatchKind : std::uint8_t { Execute = 1, Undo = 2, Redo = 3 };

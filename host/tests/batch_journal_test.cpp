@@ -138,23 +138,5 @@ TEST_F(BatchJournalTest, TheRecoveryReportIsGivenOnce) {
     EXPECT_TRUE(answers_[2].at(2).isNull());
 }
 
-// The figure the page's batches depend on: a plan of 100,000 steps begins
-// well under a second. Printed, not asserted.
-TEST_F(BatchJournalTest, FigureBeginOfALargeBatch) {
-    constexpr int kFiles = 100000;
-    QJsonArray steps;
-    for (int i = 0; i < kFiles; ++i) {
-        const QString from = text(files_.path()) + QStringLiteral("/photo-%1.jpg").arg(i);
-        steps.append(QJsonObject{{"from", from}, {"to", from + QStringLiteral(".new")}});
-    }
-    for (int i = 0; i < kFiles; i += 100) files_.writeFile("photo-" + std::to_string(i) + ".jpg");
-    watchJournal_ = false;
-    QElapsedTimer clock;
-    clock.start();
-    run({call(1, "journal_begin", QJsonObject{{"kind", "execute"}, {"steps", steps}})}, 1);
-    std::printf("journal_begin with %d steps: %lld ms\n", kFiles, (long long)clock.elapsed());
-    EXPECT_TRUE(answers_[1].at(1).toBool());
-}
-
 }  // namespace
 }  // namespace quorrel

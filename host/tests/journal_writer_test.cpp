@@ -118,3 +118,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quorrel::journal
+
+namespace quorrel::journal {
+namespace {
+
+// A folder with many of the paths is read once; the answer must be what a
+// look-up of each path gives, missing files included.
+TEST(FileIdentities, AreTheSameWhetherLookedUpOneByOneOrReadWithTheirFolder) {
+    testing::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100; ++i) paths.push_back(dir.writeFile("many/f" + std::to_string(i)));
+    paths.push_back(dir / "many/missing");
+    paths.push_back(dir.writeFile("few/one"));
+    paths.push_back(dir / "few/missing");
+    std::vector<const std::string*> pointers;
+    for (const std::string& path : paths) pointers.push_back(&path);
+
+    const std::vector<FileIdentity> identities = identitiesOf(pointers);
+
+    ASSERT_EQ(identities.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(identities[i], identityOf(paths[i])) << paths[i];
+    }
+    EXPECT_FALSE(identities[100].known);
+    EXPECT_TRUE(identities[101].known);
+}
+
+}  // namespace
+}  // namespace quorrel::journal
