@@ -11,6 +11,8 @@
 
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
+#include "../fs/path_rules.h"
+#include "batch_journal.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -49,6 +51,15 @@ Reply renameFile(const Arguments& args) {
 
 Reply undoRename(const Arguments& args) {
     return fromDone(fs::undoRename(args[0], args[1]));
+}
+
+journal::Step renameFileMove(const Arguments& args) {
+    const auto folder = fs::path_rules::parentOf(args[0]);
+    return {args[0], fs::path_rules::join(folder.value_or(""), args[1])};
+}
+
+journal::Step undoRenameMove(const Arguments& args) {
+    return {args[1], args[0]};
 }
 
 const Command* findCommand(const QString& name) {
@@ -132,11 +143,15 @@ const std::vector<Command>& commandTable() {
         {"rename_file",
          {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
          Thread::WorkerPool,
-         renameFile},
+         renameFile,
+         nullptr,
+         renameFileMove},
         {"undo_rename",
          {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
          Thread::WorkerPool,
-         undoRename},
+         undoRename,
+         nullptr,
+         undoRenameMove},
     };
     return table;
 }
@@ -144,6 +159,7 @@ const std::vector<Command>& commandTable() {
 struct Dispatcher::PooledCall {
     std::int64_t id;
     Reply (*handler)(const Arguments&);
+    journal::Step (*moveOf)(const Arguments&);
     Arguments arguments;
 };
 
@@ -152,6 +168,10 @@ Dispatcher::Dispatcher(QObject* parent)
 
 Dispatcher::~Dispatcher() {
     stopped_->store(true);
+}
+
+bool Dispatcher::batchJournalled() const {
+    return journal_ && journal_->inProgress();
 }
 
 void Dispatcher::dispatch(const QJsonArray& calls) {
@@ -165,6 +185,10 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             continue;
         }
         const QString name = call.at(1).toString();
+        if (journal_ && BatchJournal::handles(name)) {
+            answeredHere.push_back({*id, journal_->call(name, call.at(2))});
+            continue;
+        }
         const Command* command = findCommand(name);
         if (command == nullptr) {
             answeredHere.push_back(
@@ -185,7 +209,7 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             startOwnTask(*id, *command, std::move(values));
             continue;
         }
-        group.push_back({*id, command->handler, std::move(values)});
+        group.push_back({*id, command->handler, command->moveOf, std::move(values)});
         if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
     if (!group.empty()) startGroup(std::move(group));
@@ -202,15 +226,22 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
         deliver(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([group = std::move(group), stopped = stopped_] {
-        std::vector<Answer> answers;
-        answers.reserve(group.size());
-        for (const PooledCall& call : group) {
-            if (stopped->load()) break;
-            answers.push_back({call.id, call.handler(call.arguments)});
-        }
-        return answers;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run([group = std::move(group), stopped = stopped_, batchJournal = journal_] {
+            std::vector<Answer> answers;
+            answers.reserve(group.size());
+            std::vector<journal::Step> moves;
+            for (const PooledCall& call : group) {
+                if (stopped->load()) break;
+                answers.push_back({call.id, call.handler(call.arguments)});
+                if (call.moveOf && answers.back().reply.ok)
+                    moves.push_back(call.moveOf(call.arguments));
+            }
+            // On disk before the page hears of them, and also when the window has
+            // closed meanwhile.
+            if (batchJournal) batchJournal->recordMoves(moves);
+            return answers;
+        }));
 }
 
 void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments arguments) {

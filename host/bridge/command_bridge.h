@@ -14,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "../journal/journal_format.h"
+
 namespace quorrel::bridge {
+
+class BatchJournal;
 
 enum class ArgumentType { String };
 
@@ -51,6 +55,8 @@ struct Command {
     Reply (*handler)(const Arguments&);
     // Instead of handler, for Thread::OwnTask.
     Reply (*reportingHandler)(const Arguments&, Progress&) = nullptr;
+    // For a rename: the move it made, to be journalled once it succeeded.
+    journal::Step (*moveOf)(const Arguments&) = nullptr;
 };
 
 // The commands the page may call. The dispatch reads everything it knows
@@ -82,6 +88,10 @@ public:
 
     void dispatch(const QJsonArray& calls);
 
+    // The journal that the journal commands use and the renames are recorded in.
+    void setJournal(std::shared_ptr<BatchJournal> journal) { journal_ = std::move(journal); }
+    bool batchJournalled() const;
+
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
     static constexpr int kProgressInterval = 100;  // milliseconds
@@ -102,6 +112,7 @@ private:
     void deliver(const std::vector<Answer>& answers);
 
     std::shared_ptr<std::atomic<bool>> stopped_;
+    std::shared_ptr<BatchJournal> journal_;
 };
 
 }  // namespace quorrel::bridge

@@ -52,6 +52,14 @@ HostChannel::HostChannel(QString windowLabel, DialogService& dialogs, QObject* p
             });
 }
 
+void HostChannel::setJournal(std::shared_ptr<bridge::BatchJournal> journal) {
+    dispatcher_->setJournal(std::move(journal));
+}
+
+bool HostChannel::batchJournalled() const {
+    return dispatcher_->batchJournalled();
+}
+
 void HostChannel::emitEvent(const QString& name, const QString& payloadJson) {
     emit eventEmitted(name, windowLabel_, payloadJson);
 }
