@@ -133,7 +133,7 @@ run_package_checks() {
         else
           failed=$((failed + 1))
           echo "not ok $number - $(title_of_package_check "$check")"
-          sed 's/^/# /' <<<"$output"
+          sed 's/^/#   /' <<<"$output"
         fi
       done
     else
