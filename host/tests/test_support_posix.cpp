@@ -54,8 +54,11 @@ std::string runAsUnprivilegedUser(const std::function<std::string()>& work) {
 namespace quorrel::testing {
 namespace {
 
+// mkfs.vfat lives in /usr/sbin, which not every PATH holds.
+const std::string kWithSbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+
 bool hasProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system((kWithSbin + "command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 bool isFuseMount(const std::string& path) {
@@ -81,7 +84,8 @@ FuseFatVolume::FuseFatVolume() : mountPoint_(home_.makeFolder("volume")) {
         }
     }
     const std::string image = home_ / "fat.img";
-    if (std::system(("mkfs.vfat -C '" + image + "' 16384 >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system((kWithSbin + "mkfs.vfat -C '" + image + "' 16384 >/dev/null 2>&1").c_str()) !=
+        0) {
         whyNotMounted_ = "mkfs.vfat could not make an image";
         return;
     }

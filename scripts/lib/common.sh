@@ -5,7 +5,7 @@ QUORREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 QUORREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
-  libgtest-dev
+  libgtest-dev librsvg2-bin
   xvfb xauth x11-utils xdotool fonts-noto-cjk fonts-noto-color-emoji
   rename mmv
 )
@@ -57,15 +57,20 @@ install_missing() {
   )
 }
 
+build_page_files() {
+  say "building the page files"
+  (cd "$QUORREL_ROOT" && npm run --silent build:web -- --logLevel warn)
+}
+
+configure_build() {
+  cmake -S "$QUORREL_ROOT" -B "$QUORREL_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+}
+
 build_all() {
-  (
-    cd "$QUORREL_ROOT"
-    say "building the page files"
-    npm run --silent build:web -- --logLevel warn
-    say "building the program"
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build
-  )
+  build_page_files
+  say "building the program"
+  configure_build
+  cmake --build "$QUORREL_ROOT/build"
 }
 
 # Starts Xvfb on a free display when there is none; sets DISPLAY and

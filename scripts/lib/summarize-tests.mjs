@@ -48,6 +48,7 @@ function tap(text) {
 const layers = [
   ['C++ (Linux)', ['gtest-fs.json', 'gtest-journal.json', 'gtest-qt.json'], googleTest],
   ['C++ (Windows, Wine)', ['gtest-windows.json'], googleTest],
+  ['Debian package', ['package.tap'], tap],
   ['TypeScript', ['vitest.json'], vitest],
   ['end-to-end', ['e2e.tap'], tap],
 ]
