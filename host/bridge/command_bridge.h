@@ -14,7 +14,9 @@
 
 namespace quorrel::bridge {
 
-enum class ArgumentType { String };
+// A StringList arrives in Arguments as one string, each item preceded by a NUL character (which
+// no path holds; a list with an item that holds one is refused): see splitStringList.
+enum class ArgumentType { String, StringList };
 
 enum class Thread { Main, WorkerPool };
 
@@ -41,6 +43,9 @@ struct Command {
     Thread thread;
     Reply (*handler)(const Arguments&);
 };
+
+// The items of a StringList argument.
+std::vector<std::string> splitStringList(std::string_view joined);
 
 // The commands the page may call. The dispatch reads everything it knows
 // about a command from here.
