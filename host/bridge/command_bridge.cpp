@@ -12,6 +12,8 @@
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
 #include "../fs/path_rules.h"
+#include "../rules/rule_file.h"
+#include "../rules/rule_file_access.h"
 #include "batch_journal.h"
 #include "metadata_command.h"
 
@@ -52,6 +54,26 @@ Reply renameFile(const Arguments& args) {
 
 Reply undoRename(const Arguments& args) {
     return fromDone(fs::undoRename(args[0], args[1]));
+}
+
+// The rule-file commands: only the path the save or open dialog answered.
+Reply writeRuleFile(const Arguments& args) {
+    if (!rules::ruleFileGranted(rules::RuleFileAccess::Write, args[0])) {
+        return failure(rules::notGrantedText(args[0]));
+    }
+    if (args[1].size() > rules::kMaxRuleFileBytes) return failure(rules::tooLargeText());
+    return fromDone(rules::writeRuleFile(args[0], args[1]));
+}
+
+Reply readRuleFile(const Arguments& args) {
+    if (!rules::ruleFileGranted(rules::RuleFileAccess::Read, args[0])) {
+        return failure(rules::notGrantedText(args[0]));
+    }
+    const auto content = rules::readRuleFile(args[0]);
+    if (!content.ok()) return failure(content.error());
+    return {
+        true, fs::json::quoted(content.value()),
+        QJsonValue(QString::fromUtf8(content.value().data(), qsizetype(content.value().size())))};
 }
 
 journal::Step renameFileMove(const Arguments& args) {
@@ -178,6 +200,11 @@ const std::vector<Command>& commandTable() {
          nullptr,
          undoRenameMove},
         {"read_metadata", {{"paths", ArgumentType::StringList}}, Thread::WorkerPool, readMetadata},
+        {"write_rule_file",
+         {{"path", ArgumentType::String}, {"content", ArgumentType::String}},
+         Thread::WorkerPool,
+         writeRuleFile},
+        {"read_rule_file", {{"path", ArgumentType::String}}, Thread::WorkerPool, readRuleFile},
     };
     return table;
 }

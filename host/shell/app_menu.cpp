@@ -44,6 +44,8 @@ const std::vector<Menu>& menuTable() {
         {"文件",
          {{Entry::Item, "import_folder", "导入文件夹...", "cmd+o"},
           {Entry::Item, "import_files", "导入文件...", "cmd+shift+o"},
+          {Entry::Item, "save_rules", "保存规则…"},
+          {Entry::Item, "load_rules", "载入规则…"},
           separator,
           {Entry::Item, "select_all", "全选", "cmd+a", true},
           {Entry::Item, "deselect_all", "取消全选", "cmd+d"},

@@ -9,20 +9,30 @@
 
 #include "../bridge/command_bridge.h"
 #include "../fs/json_text.h"
+#include "../rules/rule_file_access.h"
 
 namespace quorrel {
 namespace {
 
 DialogRequest dialogRequestFrom(const QJsonObject& options) {
-    return {options.value("directory").toBool(), options.value("multiple").toBool(),
-            options.value("defaultPath").toString(), options.value("filters").toArray()};
+    return {options.value("directory").toBool(),     options.value("multiple").toBool(),
+            options.value("defaultPath").toString(), options.value("filters").toArray(),
+            options.value("save").toBool(),          options.value("ruleFile").toBool()};
+}
+
+// The one file a rule-file dialog answered becomes the one the rule-file
+// commands may touch; a cancel leaves the earlier grant as it was.
+void grantRuleFile(const DialogRequest& request, const std::optional<QStringList>& chosen) {
+    if (!request.ruleFile || request.directory || !chosen || chosen->size() != 1) return;
+    rules::grantRuleFile(request.save ? rules::RuleFileAccess::Write : rules::RuleFileAccess::Read,
+                         chosen->first().toStdString());
 }
 
 // A folder dialog answers one path, a multiple-file dialog a list, a
 // single-file dialog one path; a cancelled dialog null.
 QString dialogAnswerJson(const DialogRequest& request, const std::optional<QStringList>& chosen) {
     if (!chosen || chosen->isEmpty()) return QStringLiteral("null");
-    if (request.directory || !request.multiple) {
+    if (request.directory || request.save || !request.multiple) {
         return QString::fromStdString(fs::json::quoted(chosen->first().toStdString()));
     }
     return QString::fromUtf8(
@@ -74,6 +84,7 @@ void HostChannel::openDialog(int id, const QJsonValue& options) {
     // to the channel so the page's other messages keep flowing meanwhile.
     QTimer::singleShot(0, this, [this, id, request] {
         const auto chosen = dialogs_.choose(dialogParent_, request);
+        grantRuleFile(request, chosen);
         emit dialogFinished(id, dialogAnswerJson(request, chosen));
     });
 }

@@ -27,11 +27,28 @@ QString nameFilters(const QJsonArray& filters) {
     return result.join(QStringLiteral(";;"));
 }
 
+QString firstExtension(const QJsonArray& filters) {
+    return filters.at(0).toObject().value("extensions").toArray().at(0).toString();
+}
+
+// The dialog asks before it replaces a file, the added extension included.
+QString chooseFileToSave(QWidget* parent, const DialogRequest& request) {
+    QFileDialog dialog(parent, {}, request.defaultPath, nameFilters(request.filters));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(firstExtension(request.filters));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
 class NativeDialogs final : public DialogService {
 public:
     std::optional<QStringList> choose(QWidget* parent, const DialogRequest& request) override {
         QStringList chosen;
-        if (request.directory) {
+        if (request.save) {
+            const QString file = chooseFileToSave(parent, request);
+            if (!file.isEmpty()) chosen << file;
+        } else if (request.directory) {
             const QString folder =
                 QFileDialog::getExistingDirectory(parent, {}, request.defaultPath);
             if (!folder.isEmpty()) chosen << folder;

@@ -16,10 +16,15 @@ struct DialogRequest {
     bool multiple = false;
     QString defaultPath;
     QJsonArray filters;  // [{ name, extensions: [...] }]
+    // A save dialog: one file to write, which may not exist yet; its name gets
+    // the first filter's first extension when it has none.
+    bool save = false;
+    // A rule file: the rule-file commands may then read (or, saved, write) the answered path.
+    bool ruleFile = false;
 };
 
-// The native open dialog. Answers the chosen full paths, or nothing when the
-// user cancels.
+// The native open and save dialogs. Answers the chosen full paths, or nothing
+// when the user cancels.
 class DialogService {
 public:
     virtual ~DialogService() = default;

@@ -49,11 +49,14 @@ public:
 
     std::optional<QStringList> choose(QWidget*, const DialogRequest& request) override {
         const QJsonValue answer = queue_->next({
-            {"kind", request.directory ? "folder" : "files"},
+            {"kind", request.save        ? "save"
+                     : request.directory ? "folder"
+                                         : "files"},
             {"defaultPath", request.defaultPath},
             {"multiple", request.multiple},
             {"filters", request.filters},
         });
+        if (answer.isString()) return QStringList{answer.toString()};
         if (!answer.isArray()) return std::nullopt;
         QStringList paths;
         for (const QJsonValue& path : answer.toArray()) paths << path.toString();

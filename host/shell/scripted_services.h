@@ -4,7 +4,8 @@
 
 namespace quorrel {
 
-// Dialogs, questions and links for end-to-end tests: dialogs and questions are
+// Dialogs, questions and links for end-to-end tests: dialogs (open, folder and
+// save alike; a path, a list of paths, or null to cancel) and questions are
 // answered in turn from the JSON array in the file named by
 // QUORREL_TEST_DIALOG_ANSWERS (a question by the text of its button, such as
 // "还原" or "确定"), requests and warnings are logged to QUORREL_TEST_DIALOG_LOG,

@@ -83,16 +83,18 @@ protected:
 };
 
 TEST_F(AppMenuTest, HasTheFiveMenusWithTheirItemsKeysAndSeparators) {
-    EXPECT_EQ(layout(),
-              QStringList({
-                  "Quorrel: - | 偏好设置... Ctrl+, | - | Hide Ctrl+H | - | Quit",
-                  "文件: 导入文件夹... Ctrl+O | 导入文件... Ctrl+Shift+O | - | 全选 Ctrl+A | "
-                  "取消全选 Ctrl+D | 删除选中 Ctrl+Backspace | 清空列表 "
-                  "Ctrl+Shift+Backspace",
-                  "视图: 仅显示预览 | 仅显示受影响文件 | - | 显示/隐藏目录 Ctrl+P",
-                  "操作: 执行重命名 Ctrl+Return | - | 撤销 Ctrl+Z | 重做 Ctrl+Shift+Z",
-                  "帮助: 使用文档 | 检查更新... | - | 反馈问题 | 关于 Quorrel",
-              }));
+    EXPECT_EQ(
+        layout(),
+        QStringList({
+            "Quorrel: - | 偏好设置... Ctrl+, | - | Hide Ctrl+H | - | Quit",
+            "文件: 导入文件夹... Ctrl+O | 导入文件... Ctrl+Shift+O | 保存规则… | 载入规则… | - | "
+            "全选 Ctrl+A | "
+            "取消全选 Ctrl+D | 删除选中 Ctrl+Backspace | 清空列表 "
+            "Ctrl+Shift+Backspace",
+            "视图: 仅显示预览 | 仅显示受影响文件 | - | 显示/隐藏目录 Ctrl+P",
+            "操作: 执行重命名 Ctrl+Return | - | 撤销 Ctrl+Z | 重做 Ctrl+Shift+Z",
+            "帮助: 使用文档 | 检查更新... | - | 反馈问题 | 关于 Quorrel",
+        }));
     for (QAction* menuAction : window_.menuBar()->actions()) {
         for (QAction* entry : menuAction->menu()->actions()) {
             EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();

@@ -56,6 +56,10 @@ export interface OpenDialogOptions {
   multiple?: boolean
   defaultPath?: string
   filters?: DialogFilter[]
+  /** A save dialog: one file, which may not exist yet. */
+  save?: boolean
+  /** A rule file: the host then lets readRuleFile (or, saved, writeRuleFile) use the answer. */
+  ruleFile?: boolean
 }
 
 export interface HostEvent<T = unknown> {
@@ -174,6 +178,13 @@ export const moveFileThen = (from: string, to: string, settle: SettleCall): void
 
 /** Whether the file system of the folder compares names without regard to letter case. */
 export const folderIgnoresCase = (path: string) => invoke<boolean>('folder_ignores_case', { path })
+
+/** Writes a rule file in one piece; only the path the last rule-file save dialog answered. */
+export const writeRuleFile = (path: string, content: string) =>
+  invoke<null>('write_rule_file', { path, content })
+
+/** Reads a rule file of at most 1 MiB; only the path the last rule-file open dialog answered. */
+export const readRuleFile = (path: string) => invoke<string>('read_rule_file', { path })
 
 /** One step of a batch as the journal keeps it: full paths. */
 export interface JournalStep {

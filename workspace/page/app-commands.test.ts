@@ -46,6 +46,10 @@ function fakePage() {
       undoBatch: vi.fn(async () => {}),
       redoBatch: vi.fn(async () => {}),
     },
+    ruleFiles: {
+      saveRules: vi.fn(async () => {}),
+      loadRules: vi.fn(async () => {}),
+    },
   } satisfies ShownBatchPage & { table: unknown }
 }
 
@@ -136,6 +140,16 @@ describe('menu commands', () => {
     await vi.advanceTimersByTimeAsync(500)
     await commands.runMenuCommand('menu-toggle-path')
     expect(page.view.showPath).toBe(false)
+  })
+
+  it.each([
+    { event: 'menu-save-rules', action: 'saveRules' as const },
+    { event: 'menu-load-rules', action: 'loadRules' as const },
+  ])('$event opens the batch page and runs $action', async ({ event, action }) => {
+    const { commands, showBatchPage } = setUp({ shown: false })
+    await commands.runMenuCommand(event)
+    expect(showBatchPage).toHaveBeenCalledTimes(1)
+    expect(page.ruleFiles[action]).toHaveBeenCalledTimes(1)
   })
 
   it('opens the batch page first when another page is shown', async () => {

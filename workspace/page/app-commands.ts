@@ -25,6 +25,10 @@ export interface ShownBatchPage {
     undoBatch(): Promise<void>
     redoBatch(): Promise<void>
   }
+  ruleFiles: {
+    saveRules(): Promise<void>
+    loadRules(): Promise<void>
+  }
 }
 
 export const MENU_RELEASE_MS = 500
@@ -111,6 +115,8 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     { event: 'menu-execute', guard: 'isExecuting', run: (p) => p.execution.executeBatch() },
     { event: 'menu-undo', guard: 'isProcessing', run: (p) => p.execution.undoBatch() },
     { event: 'menu-redo', guard: 'isProcessing', run: (p) => p.execution.redoBatch() },
+    { event: 'menu-save-rules', guard: 'isProcessing', run: (p) => p.ruleFiles.saveRules() },
+    { event: 'menu-load-rules', guard: 'isProcessing', run: (p) => p.ruleFiles.loadRules() },
   ]
 
   /** Runs a menu command behind its flag; resolves false when the flag dropped it. */

@@ -13,6 +13,7 @@ import { useFileTable, type SortConfig } from './file-table'
 import { useExecution } from '../rename/execution'
 import { useAppCommands } from './app-commands'
 import { useRunGuard } from './run-guard'
+import { useRuleFiles } from '../rules/rule-files'
 
 export type ViewMode = 'preview' | 'affected'
 export type { SortConfig, SortOrder } from './file-table'
@@ -37,6 +38,7 @@ export function createBatchPage() {
   const table = useFileTable({ items: preview, view })
   const listActions = useListActions({ recomputePreview, table })
   const execution = useExecution({ preview, rowNotes, settledPreview })
+  const ruleFiles = useRuleFiles({ ruleSet, filters: filters.filters })
 
   const fileCount = computed(() => fileStore.files.length)
   const conflictCount = computed(() => {
@@ -62,6 +64,7 @@ export function createBatchPage() {
     imports,
     listActions,
     execution,
+    ruleFiles,
     view,
     table,
     dropZone,

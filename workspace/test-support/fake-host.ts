@@ -21,6 +21,8 @@ export function fakeHost() {
     journalBegin: vi.fn(async () => null),
     journalEnd: vi.fn(async () => null),
     journalRecoveryReport: vi.fn(async () => null),
+    readRuleFile: vi.fn(),
+    writeRuleFile: vi.fn(async () => null),
     moveFile,
     moveFileThen: (from: string, to: string, settle: SettleCall) =>
       void Promise.resolve()
