@@ -187,7 +187,11 @@ const std::vector<Command>& commandTable() {
          undoRename,
          nullptr,
          undoRenameMove},
-        {"read_metadata", {{"paths", ArgumentType::StringList}}, Thread::WorkerPool, readMetadata},
+        {"read_metadata",
+         {{"paths", ArgumentType::StringList}},
+         Thread::WorkerPool,
+         Delivery::Message,
+         readMetadata},
     };
     return table;
 }
