@@ -96,7 +96,6 @@ TEST(PathRules, LeavesFolder) {
         {"sub/a.txt", false},
         {"..a", false},
         {"a..", false},
-        {"sub/.../a", false},
         {"..", true},
         {"../a.txt", true},
         {"sub/../../a.txt", true},
@@ -111,10 +110,12 @@ TEST(PathRules, LeavesFolder) {
         {"\\a.txt", true},
         {"\\\\server\\share\\a.txt", true},
         {"a.txt.", false},
+        {"sub/.../a", true},
 #else
         {"sub\\..\\a.txt", false},
         {".. /a.txt", false},
         {"C:a.txt", false},
+        {"sub/.../a", false},
 #endif
     };
     for (const auto& c : cases) EXPECT_EQ(leavesFolder(c.name), c.leaves) << c.name;
