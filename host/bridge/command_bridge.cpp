@@ -13,6 +13,7 @@
 #include "../fs/json_text.h"
 #include "../fs/path_rules.h"
 #include "batch_journal.h"
+#include "metadata_command.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -79,6 +80,20 @@ QString invalidArgs(const QString& key, const QString& command, const QString& r
     return QStringLiteral("invalid args `%1` for command `%2`: %3").arg(key, command, reason);
 }
 
+// A list of strings as one argument: each item preceded by a NUL character.
+std::optional<std::string> joinedStrings(const QJsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    std::string joined;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString()) return std::nullopt;
+        const std::string text = item.toString().toStdString();
+        if (text.find('\0') != std::string::npos) return std::nullopt;
+        joined.push_back('\0');
+        joined += text;
+    }
+    return joined;
+}
+
 // The command's arguments read from the call, or the rejection that keeps the
 // call from running.
 std::variant<Arguments, QString> readArguments(const Command& command, const QJsonValue& args) {
@@ -101,6 +116,16 @@ std::variant<Arguments, QString> readArguments(const Command& command, const QJs
                 }
                 values.push_back(value.toString().toStdString());
                 break;
+            case ArgumentType::StringList: {
+                auto joined = joinedStrings(value);
+                if (!joined) {
+                    return invalidArgs(
+                        key, name,
+                        QStringLiteral("the value of %1 must be a list of strings").arg(key));
+                }
+                values.push_back(std::move(*joined));
+                break;
+            }
         }
     }
     return values;
@@ -152,6 +177,7 @@ const std::vector<Command>& commandTable() {
          undoRename,
          nullptr,
          undoRenameMove},
+        {"read_metadata", {{"paths", ArgumentType::StringList}}, Thread::WorkerPool, readMetadata},
     };
     return table;
 }

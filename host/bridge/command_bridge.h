@@ -20,7 +20,9 @@ namespace quorrel::bridge {
 
 class BatchJournal;
 
-enum class ArgumentType { String };
+// A StringList arrives in Arguments as one string, each item preceded by a NUL character (which
+// no path holds; a list with an item that holds one is refused): see splitStringList.
+enum class ArgumentType { String, StringList };
 
 // Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
 // on the pool. OwnTask: long work, a pool task of its own per call, that
@@ -58,6 +60,9 @@ struct Command {
     // For a rename: the move it made, to be journalled once it succeeded.
     journal::Step (*moveOf)(const Arguments&) = nullptr;
 };
+
+// The items of a StringList argument.
+std::vector<std::string> splitStringList(std::string_view joined);
 
 // The commands the page may call. The dispatch reads everything it knows
 // about a command from here.
