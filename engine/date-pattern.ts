@@ -213,6 +213,7 @@ const MS_PER_HOUR = 3_600_000
  * offset does not change; an hour with a change of offset in it asks for every instant.
  */
 class ZoneOffsets {
+  readonly local = true
   private readonly steadyHours = new Map<number, number>()
 
   at(instant: number): number {
@@ -228,15 +229,29 @@ class ZoneOffsets {
 }
 
 /**
+ * Where the fields of a pattern are read: `local`, the machine's local time; `utc`, the instant's
+ * own digits, for wall-clock times whose zone is not known (offsets write +00:00); `elapsed`, a
+ * time span from zero, whose hours count on past 24.
+ */
+export type DateReading = 'local' | 'utc' | 'elapsed'
+
+interface Zone {
+  readonly local: boolean
+  at(instant: number): number
+}
+
+const NO_OFFSET: Zone = { local: false, at: () => 0 }
+
+/**
  * Fills `time` with the local calendar and clock at an instant. The zone's offset comes from the
  * platform; the fields are then worked out from local milliseconds, which gives what Date's local
  * getters give at a fraction of their cost. Older instants take the getters themselves.
  */
-function fillLocalTime(time: LocalTime, instant: number, zone: ZoneOffsets): void {
+function fillLocalTime(time: LocalTime, instant: number, zone: Zone): void {
   const zoneOffset = zone.at(instant)
   time.instant = instant
   time.offset = -Math.round(zoneOffset / 15) * 15 || 0
-  if (!(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) {
+  if (zone.local && !(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) {
     const date = new Date(instant)
     time.year = date.getFullYear()
     time.month = date.getMonth()
@@ -394,8 +409,11 @@ export interface DatePattern {
   format(instant: number): string
 }
 
-/** Reads a pattern; throws a DatePatternError for the fields that are not written. */
-export function compileDatePattern(pattern: string): DatePattern {
+/**
+ * Reads a pattern; throws a DatePatternError for the fields that are not written. The instants
+ * it is given are read as `reading` says (the machine's local time unless told otherwise).
+ */
+export function compileDatePattern(pattern: string, reading: DateReading = 'local'): DatePattern {
   const read = secondPass(firstPass(pattern))
   const parts = read.map((part) => (typeof part === 'string' ? part : WRITERS[part.field]))
   // Formatting is synchronous and never nested, so one record serves every call.
@@ -412,9 +430,12 @@ export function compileDatePattern(pattern: string): DatePattern {
     offset: 0,
   }
   const fields = parts.filter((part) => typeof part !== 'string').length
-  const zone = new ZoneOffsets()
+  const zone: Zone = reading === 'local' ? new ZoneOffsets() : NO_OFFSET
   const write = (instant: number): string => {
-    if (fields > 0) fillLocalTime(time, instant, zone)
+    if (fields > 0) {
+      fillLocalTime(time, instant, zone)
+      if (reading === 'elapsed') time.hour = Math.floor(instant / MS_PER_HOUR)
+    }
     let text = ''
     for (const part of parts) text += typeof part === 'string' ? part : part(time)
     return text
@@ -427,7 +448,7 @@ export function compileDatePattern(pattern: string): DatePattern {
   const written = new Map<number, string>()
   return {
     format(instant: number): string {
-      if (!(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) return write(instant)
+      if (zone.local && !(instant >= WHOLE_MINUTE_OFFSETS_SINCE)) return write(instant)
       const offset = zone.at(instant)
       const key = Math.floor((instant - offset * 60_000) / unit) * 4096 + offset + 2048
       let text = written.get(key)

@@ -16,11 +16,25 @@ export type {
   SequenceType,
 } from './rule-set'
 export { createDefaultRuleSet } from './rule-set'
-export { RenameEngine } from './rename-engine'
+export {
+  RenameEngine,
+  ruleSetUsesMetadata,
+  type FileOutcome,
+  type RenameEngineOptions,
+} from './rename-engine'
+export {
+  cleanMetadataText,
+  METADATA_FIELD_LABELS,
+  missingMetadataText,
+  type CleanedValue,
+  type MediaMetadata,
+  type MetadataField,
+  type NameSystem,
+} from './metadata'
 export { getFileNameParts, type FileNameParts } from './file-name'
 export { escapeRegExp } from './replace-rule'
 export { toChineseNumeral, toLetterSequence, toRomanNumeral } from './numerals'
-export { expandTemplate, type TemplateContext } from './template'
+export { expandTemplate, templateUsesMetadata, type TemplateContext } from './template'
 export { formatDatePattern, DatePatternError } from './date-pattern'
 export { randomUuid } from './random-uuid'
 export {

@@ -2,11 +2,38 @@ import { cleanScriptCode, fallbackModifyTime, scriptFunctionBody } from './custo
 import { getFileNameParts } from './file-name'
 import { insertAt, insertPiece } from './insert-rule'
 import { padDigitGroup } from './padding-rule'
+import type { CleanedValue, MediaMetadata, MetadataField, NameSystem } from './metadata'
 import { CompiledRegexRule } from './regex-rule'
 import { applyReplace, compileSpecificPattern } from './replace-rule'
 import type { RuleSet } from './rule-set'
 import { compileScriptFunction, runScriptFunction } from './script-sandbox'
-import { expandForFile, parseTemplate, type ParsedTemplate } from './template'
+import {
+  expandForFile,
+  parsedTemplateUsesMetadata,
+  parseTemplate,
+  type MetadataNotes,
+  type ParsedTemplate,
+} from './template'
+
+/** One file's new name, with what its metadata lacked and what of it was cleaned. */
+export interface FileOutcome {
+  /** The new name; the current name, unchanged, when `missing` is not empty. */
+  newName: string
+  /** The metadata fields the template needs that the file lacks (see missingMetadataText). */
+  missing: MetadataField[]
+  /** Text values whose characters that no file name may hold were removed. */
+  cleaned: CleanedValue[]
+}
+
+export interface RenameEngineOptions {
+  /** Whose file names the metadata's text must fit; Windows, the stricter, when not given. */
+  nameSystem?: NameSystem
+}
+
+/** Whether a rule set's naming template is on and reads the files' metadata. */
+export function ruleSetUsesMetadata(rules: RuleSet): boolean {
+  return rules.newName.enabled && parsedTemplateUsesMetadata(parseTemplate(rules.newName.template))
+}
 
 /**
  * Computes new file names under a rule set. The preview builds one engine per pass; the engine
@@ -23,18 +50,52 @@ export class RenameEngine {
   /** Set once a script was stopped (time limit, memory): the rest of the pass leaves names alone. */
   private scriptStopped = false
 
-  constructor(rules: RuleSet) {
+  private readonly nameSystem: NameSystem
+
+  constructor(rules: RuleSet, options: RenameEngineOptions = {}) {
     this.rules = rules
+    this.nameSystem = options.nameSystem ?? 'windows'
   }
 
   /**
    * The new name of the file `name` at position `index` of the list being computed, last
-   * modified at `lastModified` (milliseconds since the epoch). Runs the enabled rules in the
-   * order replace, insert, padding, regex, script, template. Throws when the regex pattern is not
-   * valid or a date pattern asks for a field that is not written; the caller then abandons the
-   * pass.
+   * modified at `lastModified` (milliseconds since the epoch), with `metadata` as the host read
+   * it (none when not read). Runs the enabled rules in the order replace, insert, padding, regex,
+   * script, template. A file that lacks a metadata value the template needs keeps its name.
+   * Throws when the regex pattern is not valid or a date pattern asks for a field that is not
+   * written; the caller then abandons the pass.
    */
-  processFileName(name: string, index: number, lastModified: number): string {
+  processFileName(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata?: MediaMetadata | null,
+  ): string {
+    return this.runRules(name, index, lastModified, metadata ?? null, null)
+  }
+
+  /**
+   * As processFileName, and tells which metadata values the file lacks (it then keeps its name)
+   * and which text values were cleaned for the name.
+   */
+  processFile(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata?: MediaMetadata | null,
+  ): FileOutcome {
+    const notes: MetadataNotes = { missing: [], cleaned: [] }
+    const newName = this.runRules(name, index, lastModified, metadata ?? null, notes)
+    return { newName, missing: notes.missing, cleaned: notes.cleaned }
+  }
+
+  private runRules(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata: MediaMetadata | null,
+    notes: MetadataNotes | null,
+  ): string {
     const rules = this.rules
     let current = name
     if (rules.replace.enabled) current = this.processReplaceRule(current)
@@ -42,7 +103,12 @@ export class RenameEngine {
     if (rules.sequence.enabled) current = this.processSequence(current)
     if (rules.regex.enabled) current = this.processRegexRule(current)
     if (rules.customJS.enabled) current = this.processCustomJSRule(current, index, lastModified)
-    if (rules.newName.enabled) current = this.processNewName(current, index, lastModified)
+    if (rules.newName.enabled) {
+      const named = this.expandNewName(current, index, lastModified, metadata, notes)
+      // A name with a part missing would be wrong: the file stays as it is.
+      if (named === null) return name
+      current = named
+    }
     // The preview keeps every new name of a pass. Reading a character makes V8 store a name built
     // by concatenation as one flat string, so the pieces it was built from die young instead of
     // being kept, and copied by the collector, as long as the name.
@@ -111,11 +177,28 @@ export class RenameEngine {
 
   /**
    * The naming template rule (the editor's "全新命名"). A `lastModified` of 0 stands for "now".
-   * Throws when a date or time placeholder asks for a field that is not written.
+   * A name that lacks a metadata value the template needs, with no fallback, is returned
+   * unchanged. Throws when a date or time placeholder asks for a field that is not written.
    */
-  processNewName(name: string, index: number, lastModified: number): string {
+  processNewName(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata?: MediaMetadata | null,
+  ): string {
+    if (!this.rules.newName.enabled) return name
+    return this.expandNewName(name, index, lastModified, metadata ?? null, null) ?? name
+  }
+
+  /** The template's name for a file; null when the file lacks a value the template needs. */
+  private expandNewName(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata: MediaMetadata | null,
+    notes: MetadataNotes | null,
+  ): string | null {
     const rule = this.rules.newName
-    if (!rule.enabled) return name
     let template = this.template
     if (template === null || template.text !== rule.template) {
       template = { text: rule.template, parsed: parseTemplate(rule.template) }
@@ -128,7 +211,11 @@ export class RenameEngine {
       fileExt,
       index,
       lastModified: lastModified || Date.now(),
+      metadata,
+      nameSystem: this.nameSystem,
+      notes,
     })
+    if (expanded === null) return null
     return !rule.processExt && fileExt !== '' ? expanded + '.' + fileExt : expanded
   }
 

@@ -1,8 +1,22 @@
 // The naming template: literal text with placeholders such as <name>, <ext:upper>, <###:0>,
-// <date.modify:YYYYMMDD> and <uuid:8>.
+// <date.modify:YYYYMMDD>, <uuid:8>, and the file's metadata: <date.taken:YYYYMMDD|modify>,
+// <artist:|未知艺人>, <track:2>, <duration:mm-ss>.
 
-import { compileDatePattern, DatePatternError, type DatePattern } from './date-pattern'
+import {
+  compileDatePattern,
+  DatePatternError,
+  type DatePattern,
+  type DateReading,
+} from './date-pattern'
 import { getFileNameParts } from './file-name'
+import {
+  cleanMetadataText,
+  takenInstant,
+  type CleanedValue,
+  type MediaMetadata,
+  type MetadataField,
+  type NameSystem,
+} from './metadata'
 import { randomUuid } from './random-uuid'
 
 /** What a template is expanded from. */
@@ -15,16 +29,40 @@ export interface TemplateContext {
   index: number
   /** The file's modification time, in milliseconds since the epoch. */
   lastModified: number
+  /** What the file's metadata says, when it was read. */
+  metadata?: MediaMetadata | null
 }
 
 type LetterCase = 'upper' | 'lower' | null
+
+type CompiledPattern = DatePattern | DatePatternError
+
+/** What a metadata placeholder writes when the file lacks its value: text, or the modification time. */
+type Fallback = { text: string } | { modifyPattern: CompiledPattern } | null
+
+type TextField = 'make' | 'model' | 'artist' | 'album' | 'title' | 'genre' | 'year'
 
 type Placeholder =
   | { kind: 'name'; letterCase: LetterCase }
   | { kind: 'ext'; letterCase: LetterCase }
   | { kind: 'counter'; width: number; start: number }
-  | { kind: 'date'; modify: boolean; pattern: DatePattern | DatePatternError }
+  | { kind: 'date'; modify: boolean; pattern: CompiledPattern }
+  | { kind: 'taken'; pattern: CompiledPattern; fallback: Fallback }
+  | { kind: 'text'; field: TextField; fallback: Fallback }
+  | { kind: 'size'; field: 'width' | 'height'; fallback: Fallback }
+  | { kind: 'track'; width: number; fallback: Fallback }
+  | { kind: 'duration'; pattern: CompiledPattern; fallback: Fallback }
   | { kind: 'uuid'; length: number; upper: boolean }
+
+const TEXT_FIELDS: ReadonlySet<string> = new Set<TextField>([
+  'make',
+  'model',
+  'artist',
+  'album',
+  'title',
+  'genre',
+  'year',
+])
 
 /** A template read once: literal texts and placeholders, in order. */
 export type ParsedTemplate = ReadonlyArray<string | Placeholder>
@@ -52,10 +90,66 @@ function applyCase(text: string, letterCase: LetterCase): string {
   return text
 }
 
+/** A pattern compiled now; its error is kept to be thrown when the placeholder is written. */
+function compilePattern(text: string, reading: DateReading = 'local'): CompiledPattern {
+  try {
+    return compileDatePattern(text, reading)
+  } catch (error) {
+    if (!(error instanceof DatePatternError)) throw error
+    return error
+  }
+}
+
+/** The arguments of a metadata placeholder with the fallback cut off its last one at "|". */
+function splitFallback(args: readonly string[]): { args: string[]; fallback: string | null } {
+  const last = args[args.length - 1]
+  const bar = last === undefined ? -1 : last.indexOf('|')
+  if (bar < 0) return { args: [...args], fallback: null }
+  return { args: [...args.slice(0, -1), last!.slice(0, bar)], fallback: last!.slice(bar + 1) }
+}
+
+/** The placeholder of a metadata head, or null when the head is no metadata head. */
+function readMetadataPlaceholder(head: string, allArgs: readonly string[]): Placeholder | null {
+  const isTaken = /^(date|time)\.taken(\.|$)/.test(head)
+  if (
+    !isTaken &&
+    !TEXT_FIELDS.has(head) &&
+    head !== 'width' &&
+    head !== 'height' &&
+    head !== 'track' &&
+    head !== 'duration'
+  ) {
+    return null
+  }
+  const { args, fallback: fallbackText } = splitFallback(allArgs)
+  const first = args[0] === undefined || args[0] === '' ? null : args[0]
+  const textFallback: Fallback = fallbackText === null ? null : { text: fallbackText }
+  if (isTaken) {
+    const patternText = first ?? (head.startsWith('date') ? 'YYYY-MM-DD' : 'HH:mm:ss')
+    const fallback: Fallback =
+      fallbackText === 'modify' ? { modifyPattern: compilePattern(patternText) } : textFallback
+    return { kind: 'taken', pattern: compilePattern(patternText, 'utc'), fallback }
+  }
+  if (head === 'width' || head === 'height') {
+    return { kind: 'size', field: head, fallback: textFallback }
+  }
+  if (head === 'track') {
+    const width = first === null ? 0 : readTemplateInteger(first)
+    return { kind: 'track', width: width > 0 ? width : 0, fallback: textFallback }
+  }
+  if (head === 'duration') {
+    const pattern = compilePattern(first ?? 'mm-ss', 'elapsed')
+    return { kind: 'duration', pattern, fallback: textFallback }
+  }
+  return { kind: 'text', field: head as TextField, fallback: textFallback }
+}
+
 /** The placeholder that a content stands for, or null when it stays as written. */
 function readPlaceholder(content: string): Placeholder | null {
   const [head = '', ...args] = content.split(':')
   const first = args[0]
+  const metadata = readMetadataPlaceholder(head, args)
+  if (metadata !== null) return metadata
   if (head === 'name') return { kind: 'name', letterCase: letterCase(args) }
   if (head === 'ext') return { kind: 'ext', letterCase: letterCase(args) }
   if (head.includes('#')) {
@@ -67,14 +161,7 @@ function readPlaceholder(content: string): Placeholder | null {
     const [kind, selector] = head.split('.')
     const source = first === undefined || first === '' ? null : first
     const patternText = source ?? (kind === 'date' ? 'YYYY-MM-DD' : 'HH:mm:ss')
-    let pattern: DatePattern | DatePatternError
-    try {
-      pattern = compileDatePattern(patternText)
-    } catch (error) {
-      if (!(error instanceof DatePatternError)) throw error
-      pattern = error
-    }
-    return { kind: 'date', modify: selector === 'modify', pattern }
+    return { kind: 'date', modify: selector === 'modify', pattern: compilePattern(patternText) }
   }
   if (head.startsWith('uuid')) {
     const length = first === undefined || first === '' ? 32 : readTemplateInteger(first)
@@ -106,15 +193,100 @@ export function parseTemplate(template: string): ParsedTemplate {
   return parts
 }
 
+/** What the metadata placeholders of one file met: values it lacks (with no fallback), and text values cleaned. */
+export interface MetadataNotes {
+  missing: MetadataField[]
+  cleaned: CleanedValue[]
+}
+
 /** One file as the placeholders read it; the base name is split off once per file. */
-interface TemplateFile {
+export interface TemplateFile {
   baseName: string
   fileExt: string
   index: number
   lastModified: number
+  metadata?: MediaMetadata | null
+  /** Whose file names the metadata's text must fit; Windows when not given. */
+  nameSystem?: NameSystem
+  /** Where the metadata placeholders report what they met, when the caller wants to know. */
+  notes?: MetadataNotes | null
 }
 
-function expandPlaceholder(placeholder: Placeholder, file: TemplateFile): string {
+function formatWith(pattern: CompiledPattern, instant: number): string {
+  if (pattern instanceof DatePatternError) throw pattern
+  return pattern.format(instant)
+}
+
+/** What a placeholder writes for a value the file lacks; null when it has no fallback. */
+function writeFallback(
+  field: MetadataField,
+  fallback: Fallback,
+  file: TemplateFile,
+): string | null {
+  if (fallback === null) {
+    const notes = file.notes
+    if (notes && !notes.missing.includes(field)) notes.missing.push(field)
+    return null
+  }
+  return 'text' in fallback ? fallback.text : formatWith(fallback.modifyPattern, file.lastModified)
+}
+
+/** A text value as it may stand in a name; empty when nothing of it may. */
+function cleanedText(field: TextField, file: TemplateFile): string {
+  const value = file.metadata?.[field]
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : ''
+  if (typeof value !== 'string') return ''
+  const cleaned = cleanMetadataText(value, file.nameSystem ?? 'windows')
+  if (cleaned !== value && file.notes) {
+    const known = file.notes.cleaned.some((entry) => entry.field === field)
+    if (!known) file.notes.cleaned.push({ field, original: value, cleaned })
+  }
+  return cleaned
+}
+
+function isCount(value: unknown): value is number {
+  return typeof value === 'number' && Number.isInteger(value) && value > 0
+}
+
+/** The text of a metadata placeholder; null when the file lacks the value and there is no fallback. */
+function expandMetadata(placeholder: Placeholder, file: TemplateFile): string | null {
+  const metadata = file.metadata
+  switch (placeholder.kind) {
+    case 'taken': {
+      if (placeholder.pattern instanceof DatePatternError) throw placeholder.pattern
+      const instant = takenInstant(metadata?.taken)
+      if (instant === null) return writeFallback('taken', placeholder.fallback, file)
+      return placeholder.pattern.format(instant)
+    }
+    case 'text': {
+      const text = cleanedText(placeholder.field, file)
+      return text !== '' ? text : writeFallback(placeholder.field, placeholder.fallback, file)
+    }
+    case 'size': {
+      const size = metadata?.[placeholder.field]
+      return isCount(size)
+        ? String(size)
+        : writeFallback(placeholder.field, placeholder.fallback, file)
+    }
+    case 'track': {
+      const track = metadata?.track
+      if (!isCount(track)) return writeFallback('track', placeholder.fallback, file)
+      return String(track).padStart(placeholder.width, '0')
+    }
+    case 'duration': {
+      if (placeholder.pattern instanceof DatePatternError) throw placeholder.pattern
+      const duration = metadata?.duration
+      if (typeof duration !== 'number' || !(duration >= 0) || !Number.isFinite(duration)) {
+        return writeFallback('duration', placeholder.fallback, file)
+      }
+      return placeholder.pattern.format(Math.round(duration))
+    }
+    default:
+      return ''
+  }
+}
+
+function expandPlaceholder(placeholder: Placeholder, file: TemplateFile): string | null {
   switch (placeholder.kind) {
     case 'name':
       return applyCase(file.baseName, placeholder.letterCase)
@@ -123,35 +295,80 @@ function expandPlaceholder(placeholder: Placeholder, file: TemplateFile): string
     case 'counter':
       return String(file.index + placeholder.start).padStart(placeholder.width, '0')
     case 'date': {
-      if (placeholder.pattern instanceof DatePatternError) throw placeholder.pattern
       const instant = placeholder.modify ? file.lastModified : Date.now()
-      return placeholder.pattern.format(instant)
+      return formatWith(placeholder.pattern, instant)
     }
     case 'uuid': {
       // slice takes a negative length as "all but the last k" and NaN as 0.
       const digits = randomUuid().replace(/-/g, '').slice(0, placeholder.length)
       return placeholder.upper ? digits.toUpperCase() : digits
     }
+    default:
+      return expandMetadata(placeholder, file)
   }
 }
 
-/** Expands a template that has been read with parseTemplate, for a file whose base name is known. */
-export function expandForFile(parsed: ParsedTemplate, file: TemplateFile): string {
+/**
+ * Expands a template that has been read with parseTemplate, for a file whose base name is known.
+ * Null when the file lacks a metadata value that a placeholder without fallback needs: such a
+ * file gets no new name. Every placeholder is still expanded, so that `file.notes` learns of
+ * every value missing.
+ */
+export function expandForFile(parsed: ParsedTemplate, file: TemplateFile): string | null {
+  const { text, complete } = expandParts(parsed, file)
+  return complete ? text : null
+}
+
+/** The expansion, with nothing written for the values missing, and whether none was. */
+function expandParts(
+  parsed: ParsedTemplate,
+  file: TemplateFile,
+): { text: string; complete: boolean } {
   let text = ''
+  let complete = true
   for (const part of parsed) {
-    text += typeof part === 'string' ? part : expandPlaceholder(part, file)
+    if (typeof part === 'string') {
+      text += part
+      continue
+    }
+    const written = expandPlaceholder(part, file)
+    if (written === null) complete = false
+    else text += written
   }
-  return text
+  return { text, complete }
 }
 
-/** Expands a template that has been read with parseTemplate. */
+/** Whether a template read with parseTemplate has any placeholder of the file's metadata. */
+export function parsedTemplateUsesMetadata(parsed: ParsedTemplate): boolean {
+  return parsed.some((part) => typeof part !== 'string' && METADATA_KINDS.has(part.kind))
+}
+
+const METADATA_KINDS: ReadonlySet<Placeholder['kind']> = new Set<Placeholder['kind']>([
+  'taken',
+  'text',
+  'size',
+  'track',
+  'duration',
+])
+
+/** Whether a naming template has any placeholder of the file's metadata. */
+export function templateUsesMetadata(template: string): boolean {
+  return parsedTemplateUsesMetadata(parseTemplate(template))
+}
+
+/**
+ * Expands a template that has been read with parseTemplate. A metadata placeholder whose value
+ * the file lacks, with no fallback, writes nothing here.
+ */
 export function expandParsedTemplate(parsed: ParsedTemplate, context: TemplateContext): string {
-  return expandForFile(parsed, {
+  const file: TemplateFile = {
     baseName: getFileNameParts(context.fileName).name,
     fileExt: context.fileExt,
     index: context.index,
     lastModified: context.lastModified,
-  })
+    metadata: context.metadata ?? null,
+  }
+  return expandParts(parsed, file).text
 }
 
 /**
