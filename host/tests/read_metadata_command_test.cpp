@@ -58,15 +58,15 @@ TEST_F(ReadMetadataCommandTest, AnswersEachPathInOrderWithItsFieldsOrWhyNone) {
                                   {"model", "EOS 5D"},
                                   {"width", 16},
                                   {"height", 8}};
-    EXPECT_EQ(results.at(0).toObject(), QJsonObject{{"fields", photoFields}});
-    EXPECT_EQ(results.at(1).toObject(), QJsonObject{{"none", "不支持的文件类型"}});
+    EXPECT_EQ(results.at(0).toObject(), (QJsonObject{{"fields", photoFields}}));
+    EXPECT_EQ(results.at(1).toObject(), (QJsonObject{{"none", "不支持的文件类型"}}));
     const QJsonObject songFields = results.at(2).toObject().value("fields").toObject();
     EXPECT_EQ(songFields.value("artist").toString(), "歌手");
     EXPECT_EQ(songFields.value("track").toInteger(), 3);
     EXPECT_EQ(songFields.value("year").toInteger(), 2021);
     EXPECT_GT(songFields.value("duration").toInteger(), 1800);
     EXPECT_FALSE(songFields.contains("make"));
-    EXPECT_EQ(results.at(3).toObject(), QJsonObject{{"fields", photoFields}});
+    EXPECT_EQ(results.at(3).toObject(), (QJsonObject{{"fields", photoFields}}));
 }
 
 TEST_F(ReadMetadataCommandTest, AnEmptyListAndAnEmptyPathAreAnsweredAsSuch) {
@@ -84,7 +84,7 @@ TEST_F(ReadMetadataCommandTest, RefusesPathsThatAreNotAListOfStrings) {
     const QJsonValue refused[] = {
         QJsonObject{{"paths", "a.jpg"}},
         QJsonObject{{"paths", QJsonArray{"a.jpg", 3}}},
-        QJsonObject{{"paths", QJsonArray{QString("a\0b.jpg", 7)}}},
+        QJsonObject{{"paths", QJsonArray{QString::fromUtf8("a\0b.jpg", 7)}}},
         QJsonObject{},
     };
     for (const QJsonValue& args : refused) {
