@@ -1,5 +1,6 @@
 // TIFF (and TIFF-based raw pictures): the file's start is itself an EXIF block's TIFF part.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,10 +11,13 @@ namespace quorrel::metadata {
 
 MetadataReading readTiff(std::FILE* file) {
     static constexpr unsigned char kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
-    std::vector<unsigned char> block(sizeof kExifHeader + std::size_t(kPictureReadLimit));
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::clamp(std::ftell(file), 0L, kPictureReadLimit);
+    std::rewind(file);
+    std::vector<unsigned char> block(sizeof kExifHeader + std::size_t(size));
     std::memcpy(block.data(), kExifHeader, sizeof kExifHeader);
     const std::size_t count =
-        std::fread(block.data() + sizeof kExifHeader, 1, std::size_t(kPictureReadLimit), file);
+        std::fread(block.data() + sizeof kExifHeader, 1, std::size_t(size), file);
     block.resize(sizeof kExifHeader + count);
 
     const auto exif = readExifBlock(block.data(), block.size());

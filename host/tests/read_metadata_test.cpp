@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "../metadata/bounded_reading.h"
 #include "../metadata/file_kind.h"
 #include "../metadata/media_metadata.h"
 #include "test_support.h"
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 using quorrel::testing::TempDir;
 
 // A read that takes longer than this, even on a loaded machine, is hanging.
-constexpr auto kWideTimeBound = 10s;
+constexpr std::chrono::milliseconds kWideTimeBound = 10s;
 
 std::string fixture(const std::string& name) {
     return std::string(QUORREL_METADATA_FIXTURES) + "/" + name;
@@ -88,6 +89,23 @@ TEST(ReadMetadata, ReadsWhatEachKindOfFileHolds) {
             ASSERT_TRUE(duration) << c.file;
             EXPECT_NEAR(double(*duration), double(c.duration), 150.0) << c.file;
         }
+    }
+}
+
+TEST(ReadMetadata, ReadsEveryKindOnSeveralThreadsAtOnceAsItDoesAlone) {
+    const char* files[] = {"photo.jpg", "rotated.jpg", "photo.heic", "photo.tif", "v1.mp3",
+                           "v2.mp3",    "song.flac",   "song.m4a",   "clip.mp4",  "rotated.mp4"};
+    std::vector<std::string> paths;
+    for (int round = 0; round < 20; ++round) {
+        for (const char* file : files) paths.push_back(fixture(file));
+    }
+    const auto together = readAllBounded(paths, {kWideTimeBound, 4});
+    ASSERT_EQ(together.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto alone = readMetadata(paths[i]);
+        ASSERT_TRUE(alone.ok() && together[i].ok()) << paths[i];
+        EXPECT_EQ(describe(together[i].value()), describe(alone.value())) << paths[i];
+        EXPECT_EQ(together[i].value().duration, alone.value().duration) << paths[i];
     }
 }
 
