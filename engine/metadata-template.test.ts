@@ -51,6 +51,8 @@ describe('metadata placeholders', () => {
     { template: '<date.taken>', metadata: PHOTO, expected: '2024-01-20' },
     { template: '<date.taken:YYYYMMDD_HHmmss>', metadata: PHOTO, expected: '20240120_153022' },
     { template: '<time.taken>', metadata: PHOTO, expected: '15:30:22' },
+    { template: '<datetime.taken.x>', metadata: PHOTO, expected: '15:30:22' },
+    { template: '<date#.taken>', metadata: PHOTO, expected: '1' },
     { template: '<make>_<model>', metadata: PHOTO, expected: 'Canon_EOS 5D' },
     { template: '<width>x<height>', metadata: PHOTO, expected: '6000x4000' },
     { template: '<artist> - <title>', metadata: SONG, expected: '周杰伦 - 双截棍' },

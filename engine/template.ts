@@ -108,9 +108,18 @@ function splitFallback(args: readonly string[]): { args: string[]; fallback: str
   return { args: [...args.slice(0, -1), last!.slice(0, bar)], fallback: last!.slice(bar + 1) }
 }
 
+/**
+ * Whether a head is a date or time whose selector is "taken", as the date and time placeholders
+ * read heads: the "#" of a counter comes first, then a head beginning with date or time, cut at ".".
+ */
+function isTakenHead(head: string): boolean {
+  if (head.includes('#') || !(head.startsWith('date') || head.startsWith('time'))) return false
+  return head.split('.')[1] === 'taken'
+}
+
 /** The placeholder of a metadata head, or null when the head is no metadata head. */
 function readMetadataPlaceholder(head: string, allArgs: readonly string[]): Placeholder | null {
-  const isTaken = /^(date|time)\.taken(\.|$)/.test(head)
+  const isTaken = isTakenHead(head)
   if (
     !isTaken &&
     !TEXT_FIELDS.has(head) &&
@@ -125,7 +134,7 @@ function readMetadataPlaceholder(head: string, allArgs: readonly string[]): Plac
   const first = args[0] === undefined || args[0] === '' ? null : args[0]
   const textFallback: Fallback = fallbackText === null ? null : { text: fallbackText }
   if (isTaken) {
-    const patternText = first ?? (head.startsWith('date') ? 'YYYY-MM-DD' : 'HH:mm:ss')
+    const patternText = first ?? (head.split('.')[0] === 'date' ? 'YYYY-MM-DD' : 'HH:mm:ss')
     const fallback: Fallback =
       fallbackText === 'modify' ? { modifyPattern: compilePattern(patternText) } : textFallback
     return { kind: 'taken', pattern: compilePattern(patternText, 'utc'), fallback }
