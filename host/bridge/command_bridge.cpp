@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 #include <QJsonObject>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,8 @@
 
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
+#include "../fs/path_rules.h"
+#include "batch_journal.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -22,10 +25,16 @@ Reply fromDone(const fs::Done& done) {
     return done.ok() ? Reply{true, "null", QJsonValue(QJsonValue::Null)} : failure(done.error());
 }
 
-Reply readDir(const Arguments& args) {
-    const auto files = fs::readDir(args[0]);
-    if (!files.ok()) return failure(files.error());
-    return {true, fs::json::fromFileInfos(files.value())};
+Reply readDir(const Arguments& args, Progress& filesSoFar) {
+    const auto listing = fs::readDir(args[0], &filesSoFar);
+    if (!listing.ok()) return failure(listing.error());
+    return {true, fs::json::fromListing(listing.value()), std::nullopt};
+}
+
+Reply folderIgnoresCase(const Arguments& args) {
+    const auto ignores = fs::folderIgnoresCase(args[0]);
+    if (!ignores.ok()) return failure(ignores.error());
+    return {true, ignores.value() ? "true" : "false", QJsonValue(ignores.value())};
 }
 
 Reply getFileMetadata(const Arguments& args) {
@@ -42,6 +51,15 @@ Reply renameFile(const Arguments& args) {
 
 Reply undoRename(const Arguments& args) {
     return fromDone(fs::undoRename(args[0], args[1]));
+}
+
+journal::Step renameFileMove(const Arguments& args) {
+    const auto folder = fs::path_rules::parentOf(args[0]);
+    return {args[0], fs::path_rules::join(folder.value_or(""), args[1])};
+}
+
+journal::Step undoRenameMove(const Arguments& args) {
+    return {args[1], args[0]};
 }
 
 const Command* findCommand(const QString& name) {
@@ -113,7 +131,11 @@ std::optional<std::int64_t> callId(const QJsonValue& value) {
 
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table{
-        {"read_dir", {{"path", ArgumentType::String}}, Thread::Main, readDir},
+        {"read_dir", {{"path", ArgumentType::String}}, Thread::OwnTask, nullptr, readDir},
+        {"folder_ignores_case",
+         {{"path", ArgumentType::String}},
+         Thread::WorkerPool,
+         folderIgnoresCase},
         {"get_file_metadata",
          {{"path", ArgumentType::String}},
          Thread::WorkerPool,
@@ -121,11 +143,15 @@ const std::vector<Command>& commandTable() {
         {"rename_file",
          {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
          Thread::WorkerPool,
-         renameFile},
+         renameFile,
+         nullptr,
+         renameFileMove},
         {"undo_rename",
          {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
          Thread::WorkerPool,
-         undoRename},
+         undoRename,
+         nullptr,
+         undoRenameMove},
     };
     return table;
 }
@@ -133,6 +159,7 @@ const std::vector<Command>& commandTable() {
 struct Dispatcher::PooledCall {
     std::int64_t id;
     Reply (*handler)(const Arguments&);
+    journal::Step (*moveOf)(const Arguments&);
     Arguments arguments;
 };
 
@@ -141,6 +168,10 @@ Dispatcher::Dispatcher(QObject* parent)
 
 Dispatcher::~Dispatcher() {
     stopped_->store(true);
+}
+
+bool Dispatcher::batchJournalled() const {
+    return journal_ && journal_->inProgress();
 }
 
 void Dispatcher::dispatch(const QJsonArray& calls) {
@@ -154,6 +185,10 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             continue;
         }
         const QString name = call.at(1).toString();
+        if (journal_ && BatchJournal::handles(name)) {
+            answeredHere.push_back({*id, journal_->call(name, call.at(2))});
+            continue;
+        }
         const Command* command = findCommand(name);
         if (command == nullptr) {
             answeredHere.push_back(
@@ -170,7 +205,11 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             answeredHere.push_back({*id, command->handler(values)});
             continue;
         }
-        group.push_back({*id, command->handler, std::move(values)});
+        if (command->thread == Thread::OwnTask) {
+            startOwnTask(*id, *command, std::move(values));
+            continue;
+        }
+        group.push_back({*id, command->handler, command->moveOf, std::move(values)});
         if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
     if (!group.empty()) startGroup(std::move(group));
@@ -187,15 +226,50 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
         deliver(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([group = std::move(group), stopped = stopped_] {
-        std::vector<Answer> answers;
-        answers.reserve(group.size());
-        for (const PooledCall& call : group) {
-            if (stopped->load()) break;
-            answers.push_back({call.id, call.handler(call.arguments)});
-        }
-        return answers;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run([group = std::move(group), stopped = stopped_, batchJournal = journal_] {
+            std::vector<Answer> answers;
+            answers.reserve(group.size());
+            std::vector<journal::Step> moves;
+            for (const PooledCall& call : group) {
+                if (stopped->load()) break;
+                answers.push_back({call.id, call.handler(call.arguments)});
+                if (call.moveOf && answers.back().reply.ok)
+                    moves.push_back(call.moveOf(call.arguments));
+            }
+            // On disk before the page hears of them, and also when the window has
+            // closed meanwhile.
+            if (batchJournal) batchJournal->recordMoves(moves);
+            return answers;
+        }));
+}
+
+void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments arguments) {
+    auto progress = std::make_shared<Progress>(0);
+    auto* watcher = new QFutureWatcher<Reply>(this);
+    // The ticker is the watcher's child, and goes with it.
+    auto* ticker = new QTimer(watcher);
+    QString event = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
+    event.replace('_', '-').append(QStringLiteral("-progress"));
+    const QString subject = QString::fromStdString(arguments.empty() ? "" : arguments.front());
+    connect(ticker, &QTimer::timeout, this,
+            [this, progress, id, event, subject, told = std::uint64_t(0)]() mutable {
+                const std::uint64_t count = progress->load(std::memory_order_relaxed);
+                if (count == told) return;
+                told = count;
+                emit progressed(
+                    event,
+                    QJsonObject{{"id", double(id)}, {"path", subject}, {"count", double(count)}});
+            });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticker, id] {
+        ticker->stop();  // no report after the answer
+        deliver({{id, watcher->result()}});
+        watcher->deleteLater();
+    });
+    watcher->setFuture(
+        QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
+                           progress] { return handler(arguments, *progress); }));
+    ticker->start(kProgressInterval);
 }
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {

@@ -10,8 +10,11 @@
 #include <unistd.h>
 #endif
 
+#include "../bridge/batch_journal.h"
+#include "../journal/journal_file.h"
 #include "main_window.h"
 #include "page_scheme.h"
+#include "startup_recovery.h"
 
 namespace quorrel {
 namespace {
@@ -55,7 +58,11 @@ int runApplication(int argc, char** argv, const std::function<PageServices()>& m
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/quorrel.png")));
 
         PageServices services = makeServices();
-        MainWindow window(services);
+        // An unfinished batch of an earlier run is dealt with before the page loads.
+        const std::optional<std::string> journalFolder = journal::stateFolder();
+        auto journal = std::make_shared<bridge::BatchJournal>(
+            journalFolder, recoverUnfinishedBatches(*services.prompts, journalFolder));
+        MainWindow window(services, journal);
         window.show();
         window.activateWindow();
         return app.exec();

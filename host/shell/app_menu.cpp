@@ -121,8 +121,8 @@ QAction* addStandardItem(QMenu& menu, Entry kind, QMainWindow& window) {
             QAction* quit = menu.addAction(QStringLiteral("Quit"));
             quit->setMenuRole(QAction::QuitRole);
             QObject::connect(quit, &QAction::triggered, &window, [&window] {
-                window.close();
-                QCoreApplication::quit();
+                // The window may refuse to close while a batch is under way.
+                if (window.close()) QCoreApplication::quit();
             });
             return quit;
         }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "../bridge/answer_queue.h"
 #include "page_services.h"
@@ -15,8 +16,9 @@ class QWidget;
 
 namespace quorrel {
 namespace bridge {
+class BatchJournal;
 class Dispatcher;
-}
+}  // namespace bridge
 
 // The object the page sees on the web channel as "quorrel": the command bridge,
 // the native dialogs, the home folder and the events sent to the page.
@@ -26,7 +28,8 @@ class Dispatcher;
 // list in commandsAnswered(). A folder listing waits in a queue:
 // answersReady() tells the page, which reads the queue as plain text from the
 // page scheme (see takeAnswers), so a listing reaches the page exactly as the
-// file code wrote it.
+// file code wrote it. While a folder is listed, the page hears how many files
+// so far through the event "read-dir-progress" (see bridge::Dispatcher).
 class HostChannel : public QObject {
     Q_OBJECT
 
@@ -34,6 +37,10 @@ public:
     HostChannel(QString windowLabel, DialogService& dialogs, QObject* parent = nullptr);
 
     void setDialogParent(QWidget* parent) { dialogParent_ = parent; }
+
+    // The journal of the page's rename batches.
+    void setJournal(std::shared_ptr<bridge::BatchJournal> journal);
+    bool batchJournalled() const;
 
     // Sends the page an event by name with a JSON payload.
     void emitEvent(const QString& name, const QString& payloadJson = QStringLiteral("null"));

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "../bridge/batch_journal.h"
 #include "app_menu.h"
 #include "drop_watcher.h"
 #include "editing_keys.h"
@@ -61,11 +63,13 @@ void centreOnScreen(QWidget& window) {
 
 }  // namespace
 
-MainWindow::MainWindow(PageServices& services)
-    : channel_(new HostChannel(QStringLiteral("main"), *services.dialogs, this)),
+MainWindow::MainWindow(PageServices& services, std::shared_ptr<bridge::BatchJournal> journal)
+    : prompts_(*services.prompts),
+      channel_(new HostChannel(QStringLiteral("main"), *services.dialogs, this)),
       view_(new QWebEngineView(this)) {
     setWindowTitle(QStringLiteral("Quorrel"));
     channel_->setDialogParent(this);
+    channel_->setJournal(std::move(journal));
 
     auto* page = new WebPage(makeProfile(this, channel_), *services.links, view_);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -90,6 +94,14 @@ MainWindow::MainWindow(PageServices& services)
     centreOnScreen(*this);
     view_->load(QUrl(QString::fromLatin1(kStartUrl)));
     view_->setFocus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (channel_->batchJournalled() && !prompts_.confirmQuit(this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace quorrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 #include "page_services.h"
 
@@ -8,6 +9,9 @@ class QWebEngineView;
 
 namespace quorrel {
 
+namespace bridge {
+class BatchJournal;
+}
 class HostChannel;
 
 // The program's single window: the application menu, and below it the web
@@ -17,9 +21,15 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(PageServices& services);
+    MainWindow(PageServices& services, std::shared_ptr<bridge::BatchJournal> journal);
+
+protected:
+    // While a batch is journalled, closing asks first; the renames already
+    // under way end and are recorded, the rest are not made.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    PromptService& prompts_;
     HostChannel* channel_;
     QWebEngineView* view_;
 };

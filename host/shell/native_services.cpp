@@ -3,6 +3,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "prompt_texts.h"
 
 namespace quorrel {
 namespace {
@@ -49,10 +53,43 @@ public:
     void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
 };
 
+class MessageBoxPrompts final : public PromptService {
+public:
+    RecoveryAnswer askRecovery(QWidget* parent, const QString& description) override {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quorrel"), description,
+                        QMessageBox::NoButton, parent);
+        QPushButton* restore = box.addButton(prompt_texts::restore(), QMessageBox::AcceptRole);
+        QPushButton* complete = box.addButton(prompt_texts::complete(), QMessageBox::AcceptRole);
+        QPushButton* later = box.addButton(prompt_texts::later(), QMessageBox::RejectRole);
+        box.setDefaultButton(later);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == restore) return RecoveryAnswer::Restore;
+        if (box.clickedButton() == complete) return RecoveryAnswer::Complete;
+        return RecoveryAnswer::Later;
+    }
+
+    bool confirmQuit(QWidget* parent) override {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorrel"),
+                        prompt_texts::quitQuestion(), QMessageBox::NoButton, parent);
+        QPushButton* confirm = box.addButton(prompt_texts::confirm(), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(prompt_texts::cancel(), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == confirm;
+    }
+
+    void warn(QWidget* parent, const QString& text) override {
+        QMessageBox::warning(parent, QStringLiteral("Quorrel"), text);
+    }
+};
+
 }  // namespace
 
 PageServices makeNativeServices() {
-    return {std::make_unique<NativeDialogs>(), std::make_unique<SystemLinkOpener>()};
+    return {std::make_unique<NativeDialogs>(), std::make_unique<SystemLinkOpener>(),
+            std::make_unique<MessageBoxPrompts>()};
 }
 
 }  // namespace quorrel

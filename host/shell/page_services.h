@@ -33,9 +33,23 @@ public:
     virtual void open(const QUrl& url) = 0;
 };
 
+enum class RecoveryAnswer { Restore, Complete, Later };
+
+// The program's own questions, asked in native message boxes.
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+    // An unfinished batch found at start; description names it.
+    virtual RecoveryAnswer askRecovery(QWidget* parent, const QString& description) = 0;
+    // Closing while a batch is under way; true to close all the same.
+    virtual bool confirmQuit(QWidget* parent) = 0;
+    virtual void warn(QWidget* parent, const QString& text) = 0;
+};
+
 struct PageServices {
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<LinkOpener> links;
+    std::unique_ptr<PromptService> prompts;
 };
 
 }  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "prompt_texts.h"
+
 namespace quorrel {
 namespace {
 
@@ -15,17 +17,20 @@ void appendLine(const QByteArray& variable, const QByteArray& line) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(line + '\n');
 }
 
-class ScriptedDialogs final : public DialogService {
+// The answers of every scripted dialog and question, taken in the order they
+// are asked, and the log of what was asked.
+class ScriptedQueue {
 public:
-    std::optional<QStringList> choose(QWidget*, const DialogRequest& request) override {
-        log(request);
+    QJsonValue next(const QJsonObject& request) {
+        appendLine("QUORREL_TEST_DIALOG_LOG",
+                   QJsonDocument(request).toJson(QJsonDocument::Compact));
         // The answers file is read at every request, so a test may add answers
         // while the program runs.
-        const QJsonValue answer = answers().at(requestsSoFar_++);
-        if (!answer.isArray()) return std::nullopt;
-        QStringList paths;
-        for (const QJsonValue& path : answer.toArray()) paths << path.toString();
-        return paths;
+        return answers().at(requestsSoFar_++);
+    }
+
+    static void log(const QJsonObject& entry) {
+        appendLine("QUORREL_TEST_DIALOG_LOG", QJsonDocument(entry).toJson(QJsonDocument::Compact));
     }
 
 private:
@@ -35,17 +40,56 @@ private:
         return QJsonDocument::fromJson(file.readAll()).array();
     }
 
-    static void log(const DialogRequest& request) {
-        const QJsonObject entry{
+    int requestsSoFar_ = 0;
+};
+
+class ScriptedDialogs final : public DialogService {
+public:
+    explicit ScriptedDialogs(std::shared_ptr<ScriptedQueue> queue) : queue_(std::move(queue)) {}
+
+    std::optional<QStringList> choose(QWidget*, const DialogRequest& request) override {
+        const QJsonValue answer = queue_->next({
             {"kind", request.directory ? "folder" : "files"},
             {"defaultPath", request.defaultPath},
             {"multiple", request.multiple},
             {"filters", request.filters},
-        };
-        appendLine("QUORREL_TEST_DIALOG_LOG", QJsonDocument(entry).toJson(QJsonDocument::Compact));
+        });
+        if (!answer.isArray()) return std::nullopt;
+        QStringList paths;
+        for (const QJsonValue& path : answer.toArray()) paths << path.toString();
+        return paths;
     }
 
-    int requestsSoFar_ = 0;
+private:
+    std::shared_ptr<ScriptedQueue> queue_;
+};
+
+// A question is answered by the text of the button to press; anything else
+// presses the safe one ("稍后", "取消"). A warning takes no answer.
+class ScriptedPrompts final : public PromptService {
+public:
+    explicit ScriptedPrompts(std::shared_ptr<ScriptedQueue> queue) : queue_(std::move(queue)) {}
+
+    RecoveryAnswer askRecovery(QWidget*, const QString& description) override {
+        const QString answer =
+            queue_->next({{"kind", "recovery"}, {"text", description}}).toString();
+        if (answer == prompt_texts::restore()) return RecoveryAnswer::Restore;
+        if (answer == prompt_texts::complete()) return RecoveryAnswer::Complete;
+        return RecoveryAnswer::Later;
+    }
+
+    bool confirmQuit(QWidget*) override {
+        const QJsonValue answer =
+            queue_->next({{"kind", "quit"}, {"text", prompt_texts::quitQuestion()}});
+        return answer.toString() == prompt_texts::confirm();
+    }
+
+    void warn(QWidget*, const QString& text) override {
+        ScriptedQueue::log({{"kind", "warning"}, {"text", text}});
+    }
+
+private:
+    std::shared_ptr<ScriptedQueue> queue_;
 };
 
 class RecordingLinkOpener final : public LinkOpener {
@@ -58,7 +102,9 @@ public:
 }  // namespace
 
 PageServices makeScriptedServices() {
-    return {std::make_unique<ScriptedDialogs>(), std::make_unique<RecordingLinkOpener>()};
+    auto queue = std::make_shared<ScriptedQueue>();
+    return {std::make_unique<ScriptedDialogs>(queue), std::make_unique<RecordingLinkOpener>(),
+            std::make_unique<ScriptedPrompts>(queue)};
 }
 
 }  // namespace quorrel

@@ -4,9 +4,11 @@
 
 namespace quorrel {
 
-// Dialogs and links for end-to-end tests: dialogs are answered from the JSON
-// array in the file named by QUORREL_TEST_DIALOG_ANSWERS, requests are logged to
-// QUORREL_TEST_DIALOG_LOG, and addresses are written to QUORREL_TEST_OPENED_URLS.
+// Dialogs, questions and links for end-to-end tests: dialogs and questions are
+// answered in turn from the JSON array in the file named by
+// QUORREL_TEST_DIALOG_ANSWERS (a question by the text of its button, such as
+// "还原" or "确定"), requests and warnings are logged to QUORREL_TEST_DIALOG_LOG,
+// and addresses are written to QUORREL_TEST_OPENED_URLS.
 PageServices makeScriptedServices();
 
 }  // namespace quorrel

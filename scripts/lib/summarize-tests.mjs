@@ -46,7 +46,7 @@ function tap(text) {
 }
 
 const layers = [
-  ['C++ (Linux)', ['gtest-fs.json', 'gtest-qt.json'], googleTest],
+  ['C++ (Linux)', ['gtest-fs.json', 'gtest-journal.json', 'gtest-qt.json'], googleTest],
   ['C++ (Windows, Wine)', ['gtest-windows.json'], googleTest],
   ['TypeScript', ['vitest.json'], vitest],
   ['end-to-end', ['e2e.tap'], tap],

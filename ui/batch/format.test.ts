@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { formatFileSize, formatTimestamp } from './format'
+import { cutNameNote, drawnName, formatFileSize, formatTimestamp } from './format'
 
 describe('formatFileSize', () => {
   it.each([
@@ -33,5 +33,26 @@ describe('formatTimestamp', () => {
     expect(formatTimestamp(new Date(1999, 11, 31, 23, 59, 59, 999).getTime())).toBe(
       '1999-12-31 23:59:59',
     )
+  })
+})
+
+describe('drawnName', () => {
+  it.each([
+    ['a name within the limit', 'a'.repeat(255), 'a'.repeat(255), ''],
+    [
+      'a name one past it',
+      'b'.repeat(256),
+      'b'.repeat(255) + '…',
+      '名称共 256 个字符，仅显示前 255 个',
+    ],
+    [
+      'a ten-megabyte name',
+      'c'.repeat(10_000_000),
+      'c'.repeat(255) + '…',
+      '名称共 10000000 个字符，仅显示前 255 个',
+    ],
+  ])('draws %s cut only past the limit', (_, name, drawn, note) => {
+    expect(drawnName(name)).toBe(drawn)
+    expect(cutNameNote(name)).toBe(note)
   })
 })

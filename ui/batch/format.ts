@@ -21,3 +21,20 @@ export function formatTimestamp(ms: number): string {
     `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`
   )
 }
+
+/**
+ * The most characters of a name the table draws: more than any file system
+ * allows in one name. A longer name (a script may return megabytes) is drawn
+ * cut, with "…", and its length is told in the tooltip.
+ */
+export const DRAWN_NAME_LIMIT = 255
+
+/** The name as a cell draws it. */
+export const drawnName = (name: string): string =>
+  name.length > DRAWN_NAME_LIMIT ? name.slice(0, DRAWN_NAME_LIMIT) + '…' : name
+
+/** What the tooltip of a cut name says, or '' for a name drawn whole. */
+export const cutNameNote = (name: string): string =>
+  name.length > DRAWN_NAME_LIMIT
+    ? `名称共 ${name.length} 个字符，仅显示前 ${DRAWN_NAME_LIMIT} 个`
+    : ''

@@ -194,6 +194,37 @@ describe('the command bridge on the page', () => {
     expect(await good).toEqual({ ok: true, value: { size: 1, modified_at: 2 } })
   })
 
+  it.each(['listed', 'read'])(
+    'tells every other answer of a %s message when one handler throws',
+    async (way) => {
+      const { host, call } = setup()
+      const errors: unknown[] = []
+      const logged = console.error
+      console.error = (...args: unknown[]) => void errors.push(args)
+      try {
+        const told: string[] = []
+        call('undo_rename', {}, () => {
+          throw new Error('handler fault')
+        })
+        call('undo_rename', {}, (ok) => void told.push(`second ${ok}`))
+        call('undo_rename', {}, (ok) => void told.push(`third ${ok}`))
+        await nextTurn()
+        const ids = host.batches[0]!.map(([id]) => id)
+        if (way === 'listed') host.list(ids.map((id) => [id, true, null]))
+        else
+          host.answer(
+            1,
+            ids.map((id) => `${id} 1 null`),
+          )
+        await nextTurn()
+        expect(told).toEqual(['second true', 'third true'])
+        expect(errors).toHaveLength(1)
+      } finally {
+        console.error = logged
+      }
+    },
+  )
+
   it('reads again after a failed read, and fails every call once reads keep failing', async () => {
     const { host, invoke } = setup()
     const first = outcome(invoke('rename_file', { oldPath: '/a/1', newName: '2' }))

@@ -16,6 +16,18 @@ export type SettleCall = (ok: boolean, answer: unknown) => void
 
 type PendingCall = { settle: SettleCall; command: string }
 
+/**
+ * Tells a call how it ended. A handler that throws is reported and goes no
+ * further: the other answers of its message are still told.
+ */
+function tell(call: PendingCall, ok: boolean, value: unknown): void {
+  try {
+    call.settle(ok, value)
+  } catch (error) {
+    console.error(`answer handler of ${call.command}:`, error)
+  }
+}
+
 export type CallEntry = [id: number, command: string, args: Record<string, unknown>]
 
 /** What the command bridge needs of the host: send calls, receive or read their answers. */
@@ -85,7 +97,10 @@ export function createCommandBridge(
   }
 
   function rejectCalls(calls: CallEntry[], error: unknown): void {
-    for (const [id] of calls) take(id)?.settle(false, error)
+    for (const [id] of calls) {
+      const call = take(id)
+      if (call) tell(call, false, error)
+    }
   }
 
   function sendNow(bridge: BridgeTransport, calls: CallEntry[]): void {
@@ -128,10 +143,10 @@ export function createCommandBridge(
       if (flag !== '1 ' && flag !== '0 ') throw new Error(`no outcome in "${line.slice(0, 80)}"`)
       value = JSON.parse(line.slice(idEnd + 3))
     } catch (error) {
-      call.settle(false, invalidAnswer(call, (error as Error).message))
+      tell(call, false, invalidAnswer(call, (error as Error).message))
       return
     }
-    call.settle(flag === '1 ', value)
+    tell(call, flag === '1 ', value)
   }
 
   function settleListed(answers: unknown[]): void {
@@ -140,8 +155,8 @@ export function createCommandBridge(
       const [id, ok, value] = answer as [unknown, unknown, unknown]
       const call = take(id as number)
       if (!call) continue
-      if (typeof ok === 'boolean') call.settle(ok, value)
-      else call.settle(false, invalidAnswer(call, 'no outcome'))
+      if (typeof ok === 'boolean') tell(call, ok, value)
+      else tell(call, false, invalidAnswer(call, 'no outcome'))
     }
   }
 
@@ -160,7 +175,7 @@ export function createCommandBridge(
   function failEveryCall(reason: string): void {
     const calls = [...pending.values()]
     pending.clear()
-    for (const call of calls) call.settle(false, reason)
+    for (const call of calls) tell(call, false, reason)
   }
 
   function requestRead(): void {

@@ -21,6 +21,26 @@ export interface FileInfo {
   modified_at: number
 }
 
+/** A sub-folder that could not be read, with the system's text; nothing of it is listed. */
+export interface SkippedFolder {
+  path: string
+  error: string
+}
+
+/** What the host found below a folder. */
+export interface FolderListing {
+  files: FileInfo[]
+  skipped: SkippedFolder[]
+  /** The folders of the listing whose file system ignores letter case, as the records write them. */
+  caseless: string[]
+}
+
+/** How far a listing has come: sent about every 100 ms while the host reads a long one. */
+export interface ListingProgress {
+  path: string
+  count: number
+}
+
 export interface FileMetadata {
   size: number
   modified_at: number
@@ -138,16 +158,50 @@ if (typeof window !== 'undefined' && window.qt) void connectToHost()
 /** Calls a host command; rejects with the host's error text. */
 export const invoke = bridge.invoke
 
-export const readDir = (path: string) => invoke<FileInfo[]>('read_dir', { path })
+export const readDir = (path: string) => invoke<FolderListing>('read_dir', { path })
 
 export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_metadata', { path })
 
-export const renameFile = (oldPath: string, newName: string) =>
-  invoke<null>('rename_file', { oldPath, newName })
+/**
+ * Moves the file at the full path `from` to the full path `to`, never over an
+ * existing entry, and tells `settle` how it ended. Every rename of a batch,
+ * execute, undo and redo alike, takes this road; no promise is made per file.
+ * The host's command brings the file at `newPath` (where it is) back to
+ * `oldPath` (where it goes).
+ */
+export const moveFileThen = (from: string, to: string, settle: SettleCall): void =>
+  bridge.call('undo_rename', { oldPath: to, newPath: from }, settle)
 
-/** renameFile for a batch of many: `settle` hears how it ended, and no promise is made. */
-export const renameFileThen = (oldPath: string, newName: string, settle: SettleCall): void =>
-  bridge.call('rename_file', { oldPath, newName }, settle)
+/** Whether the file system of the folder compares names without regard to letter case. */
+export const folderIgnoresCase = (path: string) => invoke<boolean>('folder_ignores_case', { path })
+
+/** One step of a batch as the journal keeps it: full paths. */
+export interface JournalStep {
+  from: string
+  to: string
+}
+
+export type BatchKind = 'execute' | 'undo' | 'redo'
+
+/**
+ * Writes the batch's plan to the host's journal before its first rename, so
+ * that a crash in the middle leaves a record of every file's way.
+ */
+export const journalBegin = (kind: BatchKind, steps: readonly JournalStep[]) =>
+  invoke<null>('journal_begin', { kind, steps })
+
+/** The batch has ended and the history has it: the journal goes. */
+export const journalEnd = () => invoke<null>('journal_end', {})
+
+/** What the recovery of an unfinished batch did at start, once; null when there was none. */
+export interface RecoveryReport {
+  choice: 'restore' | 'complete'
+  moved: number
+  failures: { path: string; error: string }[]
+}
+
+export const journalRecoveryReport = () =>
+  invoke<RecoveryReport | null>('journal_recovery_report', {})
 
 /** Opens the native dialog; answers the chosen path(s), or null when cancelled. */
 export async function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {

@@ -23,6 +23,22 @@ describe('FileStore', () => {
     expect(names()).toEqual(['/p/b', '/p/a', '/q/a', '/p/c', '/p/2', '/p/3'])
   })
 
+  it.each([
+    ['into a sub-folder', entry('a.txt', '/p'), 'sub/a_m.txt', '/p/sub/a_m.txt'],
+    ['into a nested sub-folder', entry('a.txt', '/p/'), 's/t/b.txt', '/p/s/t/b.txt'],
+    ['within its folder', entry('a.txt', '/p'), 'b.txt', '/p/b.txt'],
+  ])('moves an entry %s with a name without separators, and back', (_, start, newName, moved) => {
+    const store = useFileStore()
+    store.addFiles([start])
+    store.updateFiles([{ path: start.path, oldName: start.name, newName }])
+    expect(names()).toEqual([moved])
+    expect(store.files[0]!.name).not.toMatch(/\//)
+    store.updateFiles([{ path: start.path, oldName: newName, newName: start.name }])
+    expect(store.files.map(({ path, name }) => ({ path, name }))).toEqual([
+      { path: start.path, name: start.name },
+    ])
+  })
+
   it('hands out frozen records', () => {
     const store = useFileStore()
     store.addFiles([entry('a')])
@@ -49,17 +65,17 @@ describe('HistoryStore', () => {
 
   const op = (name: string) => [{ oldName: name, newName: name.toUpperCase(), path: '/p' }]
 
-  it('undoes and redoes one operation at a time and forgets redo on a new batch', () => {
+  it('keeps records forward, moves whole operations between the stacks and forgets redo on a new batch', () => {
     const history = useHistoryStore()
     history.addNewOperation(op('a'))
     history.addNewOperation(op('b'))
-    expect(history.getLastOperation()).toEqual([{ oldName: 'B', newName: 'b', path: '/p' }])
-    history.undo()
+    expect(history.getLastOperation()).toEqual(op('b'))
+    history.settleUndo(op('b'), [])
     expect(history.getNextOperation()).toEqual(op('b'))
     expect(history.canUndo && history.canRedo).toBe(true)
-    history.redo()
+    history.settleRedo(op('b'), [])
     expect(history.undoStack).toEqual([op('a'), op('b')])
-    history.undo()
+    history.settleUndo(op('b'), [])
     history.addNewOperation(op('c'))
     expect(history.redoStack).toEqual([])
     history.clear()

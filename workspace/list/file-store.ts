@@ -8,6 +8,8 @@
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
 import type { FileEntry, RenameRecord } from '../types'
+import { folderKey, locate } from '../paths/path-style'
+import type { IgnoresCase } from '../paths/locations'
 
 const freezeEntry = (entry: FileEntry): FileEntry => Object.freeze({ ...entry })
 
@@ -51,6 +53,14 @@ export const useFileStore = defineStore('file', () => {
   /** Counts every change to the list or to one of its entries; the preview watches it. */
   const revision = ref(0)
 
+  /** The keys of the listed folders whose file system ignores letter case, as the host tells. */
+  const caselessFolders = new Set<string>()
+  const ignoresCase: IgnoresCase = (key) => caselessFolders.size > 0 && caselessFolders.has(key)
+
+  function markCaseless(folders: Iterable<string>): void {
+    for (const folder of folders) caselessFolders.add(folderKey(folder))
+  }
+
   function setFiles(next: FileEntry[]): void {
     files.value = next
     revision.value++
@@ -58,7 +68,10 @@ export const useFileStore = defineStore('file', () => {
 
   /** Appends the entries, in order. */
   function addFiles(entries: readonly FileEntry[]): void {
-    setFiles(files.value.concat(entries.map(freezeEntry)))
+    const next = files.value.slice()
+    // One at a time: a spread of a huge list into a call overflows the stack.
+    for (const entry of entries) next.push(freezeEntry(entry))
+    setFiles(next)
   }
 
   function clearFiles(): void {
@@ -71,23 +84,41 @@ export const useFileStore = defineStore('file', () => {
   }
 
   /**
-   * Gives each record's new name to the first entry with its old name. The
-   * entries are all found before any is renamed, so a batch that swaps two
-   * names renames each file once.
+   * Moves the first entry at each record's old name to its new name. Either
+   * name may address a sub-folder of the record's folder: the entry then takes
+   * that folder as its path and keeps a name without separators. The entries
+   * are all found before any moves, so a batch that swaps two names moves
+   * each file once.
    */
   function updateFiles(records: readonly RenameRecord[]): void {
     if (records.length === 0) return
     const next = files.value.slice()
     const finder = new EntryFinder(next)
-    const found = records.map((record) => finder.take(record.path, record.oldName))
+    const found = records.map((record) => {
+      const from = locate(record.path, record.oldName)
+      return finder.take(from.path, from.name)
+    })
     records.forEach((record, i) => {
       const index = found[i]
+      if (index === undefined) return
+      const to = locate(record.path, record.newName)
+      const entry = next[index] as FileEntry
       // One copy: an entry spread from a spread costs V8 ten times as much.
-      if (index !== undefined)
-        next[index] = Object.freeze({ ...(next[index] as FileEntry), name: record.newName })
+      next[index] = Object.freeze(
+        to.path === entry.path ? { ...entry, name: to.name } : { ...entry, ...to },
+      )
     })
     setFiles(next)
   }
 
-  return { files, revision, addFiles, clearFiles, removeFiles, updateFiles }
+  return {
+    files,
+    revision,
+    ignoresCase,
+    markCaseless,
+    addFiles,
+    clearFiles,
+    removeFiles,
+    updateFiles,
+  }
 })

@@ -1,6 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { getFileMetadata, homeDir, openDialog, readDir } from '../host'
+import {
+  getFileMetadata,
+  homeDir,
+  openDialog,
+  readDir,
+  type FileInfo,
+  type FolderListing,
+  type SkippedFolder,
+} from '../host'
 import { toast } from '../page/toast'
 import { useFileStore } from './file-store'
 import { useImports } from './import'
@@ -11,7 +19,8 @@ vi.mock('../host', () => ({
   openDialog: vi.fn(),
   readDir: vi.fn(),
   getFileMetadata: vi.fn(),
-  renameFile: vi.fn(),
+  folderIgnoresCase: vi.fn(async () => false),
+  listen: vi.fn(async () => () => {}),
 }))
 vi.mock('../page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
@@ -183,16 +192,25 @@ describe('importFiles', () => {
   })
 })
 
+/** The host's answer for a folder: its files, the sub-folders it skipped, and where case does not count. */
+const listingOf = (
+  files: FileInfo[],
+  skipped: SkippedFolder[] = [],
+  caseless: string[] = [],
+): FolderListing => ({ files, skipped, caseless })
+
 describe('importFolder', () => {
   it('takes the listing as the host gives it and skips listed keys', async () => {
     const store = useFileStore()
     store.addFiles([{ name: 'a.jpg', path: 'D:\\Photos', size: 1, lastModified: 1 }])
     vi.mocked(openDialog).mockResolvedValue('D:\\Photos')
-    vi.mocked(readDir).mockResolvedValue([
-      info('a.jpg', 'D:\\Photos'),
-      info('sub', 'D:\\Photos', { is_dir: true }),
-      info('b.jpg', 'D:\\Photos\\sub', { modified_at: 0, size: undefined }),
-    ])
+    vi.mocked(readDir).mockResolvedValue(
+      listingOf([
+        info('a.jpg', 'D:\\Photos'),
+        info('sub', 'D:\\Photos', { is_dir: true }),
+        info('b.jpg', 'D:\\Photos\\sub', { modified_at: 0, size: undefined }),
+      ]),
+    )
     await useImports().importFolder()
     expect(openDialog).toHaveBeenCalledWith({
       directory: true,
@@ -206,7 +224,7 @@ describe('importFolder', () => {
     expect(toasts()).toEqual(['warning: 1 个文件已存在,已自动跳过', 'success: 成功导入 1 个文件'])
   })
 
-  it('keeps the file-dialog key and the folder key of one file apart', async () => {
+  it('knows a file listed by the file dialog when a folder import lists it with other separators', async () => {
     const store = useFileStore()
     vi.mocked(openDialog).mockResolvedValueOnce(['D:\\Photos\\2024\\a.jpg'])
     vi.mocked(getFileMetadata).mockResolvedValue({ size: 1, modified_at: 1 })
@@ -214,12 +232,10 @@ describe('importFolder', () => {
     await imports.importFiles()
     await vi.advanceTimersByTimeAsync(1000)
     vi.mocked(openDialog).mockResolvedValueOnce('D:\\Photos\\2024')
-    vi.mocked(readDir).mockResolvedValue([info('a.jpg', 'D:\\Photos\\2024')])
+    vi.mocked(readDir).mockResolvedValue(listingOf([info('a.jpg', 'D:\\Photos\\2024')]))
     await imports.importFolder()
-    expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual([
-      'D:/Photos/2024/a.jpg',
-      'D:\\Photos\\2024/a.jpg',
-    ])
+    expect(store.files.map((f) => `${f.path}/${f.name}`)).toEqual(['D:/Photos/2024/a.jpg'])
+    expect(toasts()).toContain('info: 所选文件夹中的文件均已存在,未导入任何文件')
   })
 
   it.each([
@@ -227,7 +243,7 @@ describe('importFolder', () => {
     [[info('d', '/f', { is_dir: true })], 'warning: 所选文件夹中没有找到文件'],
   ])('warns when the tree holds no file (%#)', async (listing, message) => {
     vi.mocked(openDialog).mockResolvedValue('/f')
-    vi.mocked(readDir).mockResolvedValue(listing)
+    vi.mocked(readDir).mockResolvedValue(listingOf(listing))
     await useImports().importFolder()
     expect(toasts()).toEqual([message])
   })
@@ -235,12 +251,46 @@ describe('importFolder', () => {
   it('tells when every file of the folder is listed already', async () => {
     useFileStore().addFiles([{ name: 'a', path: '/f', size: 0, lastModified: 1 }])
     vi.mocked(openDialog).mockResolvedValue('/f')
-    vi.mocked(readDir).mockResolvedValue([info('a', '/f')])
+    vi.mocked(readDir).mockResolvedValue(listingOf([info('a', '/f')]))
     await useImports().importFolder()
     expect(toasts()).toEqual([
       'warning: 1 个文件已存在,已自动跳过',
       'info: 所选文件夹中的文件均已存在,未导入任何文件',
     ])
+  })
+
+  it('imports the rest of a folder and names each sub-folder it could not read', async () => {
+    vi.mocked(openDialog).mockResolvedValue('/f')
+    vi.mocked(readDir).mockResolvedValue(
+      listingOf(
+        [info('a', '/f'), info('b', '/f/ok')],
+        [{ path: '/f/locked', error: 'Permission denied (os error 13)' }],
+      ),
+    )
+    await useImports().importFolder()
+    expect(toasts()).toEqual([
+      'warning: 以下文件夹无法读取，已跳过：\n/f/locked（Permission denied (os error 13)）',
+      'success: 成功导入 2 个文件',
+    ])
+  })
+
+  it('names at most 100 unreadable sub-folders, then how many more', async () => {
+    vi.mocked(openDialog).mockResolvedValue('/f')
+    const skipped = Array.from({ length: 250 }, (_, i) => ({ path: `/f/${i}`, error: 'x' }))
+    vi.mocked(readDir).mockResolvedValue(listingOf([info('a', '/f')], skipped))
+    await useImports().importFolder()
+    const warning = toasts()[0] as string
+    expect(warning.split('\n')).toHaveLength(1 + 100 + 1)
+    expect(warning.endsWith('另有 150 个文件…')).toBe(true)
+  })
+
+  it('takes the folders that ignore letter case from the listing', async () => {
+    vi.mocked(openDialog).mockResolvedValue('/mnt/card')
+    vi.mocked(readDir).mockResolvedValue(listingOf([info('a', '/mnt/card')], [], ['/mnt/card']))
+    await useImports().importFolder()
+    const store = useFileStore()
+    expect(store.ignoresCase('/mnt/card/')).toBe(true)
+    expect(store.ignoresCase('/f/')).toBe(false)
   })
 
   it('adds nothing when the listing fails', async () => {

@@ -3,15 +3,32 @@
 // from files and folders dropped on the window. All three take the same step
 // from paths to entries to one report. One lock, shared by the two dialog
 // imports, keeps them from overlapping and keeps 1000 ms between the end of
-// one and the start of the next.
+// one and the start of the next. A sub-folder that cannot be read is left
+// out and named; the host reads folders off the window's thread and tells how
+// many files it has found while a long listing runs.
 
-import { getFileMetadata, homeDir, openDialog, readDir, type FileInfo } from '../host'
+import { reactive } from 'vue'
+import {
+  folderIgnoresCase,
+  getFileMetadata,
+  homeDir,
+  listen,
+  openDialog,
+  readDir,
+  type FileInfo,
+  type FolderListing,
+  type ListingProgress,
+  type SkippedFolder,
+} from '../host'
 import { useFileStore } from './file-store'
 import { errorText } from '../errors'
 import { toast } from '../page/toast'
-import { entryKey, type FileEntry } from '../types'
+import { boundedLines } from '../rename/rename-report'
+import { type FileEntry } from '../types'
+import { fileKey } from '../paths/path-style'
 import { hostPathStyle, splitFullPath } from '../paths/path-style'
 import { guardFlag, runGuarded } from '../page/guarded-command'
+import { useRunGuard } from '../page/run-guard'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
 
@@ -40,6 +57,12 @@ const entryFromListing = (info: FileInfo): FileEntry => ({
 /** What one import has found so far. */
 class ImportBatch {
   readonly kept: FileEntry[] = []
+  /** Sub-folders the host could not read. */
+  readonly unreadable: SkippedFolder[] = []
+  /** Folders whose file system ignores letter case. */
+  readonly caseless = new Set<string>()
+  /** The folders of files chosen one by one, which no listing has told about. */
+  readonly chosenFolders = new Set<string>()
   found = 0
   skipped = 0
   failed = 0
@@ -47,13 +70,13 @@ class ImportBatch {
 
   /** The keys are those of the list when the import starts. */
   constructor(listed: readonly FileEntry[]) {
-    this.known = new Set(listed.map(entryKey))
+    this.known = new Set(listed.map((entry) => fileKey(entry)))
   }
 
   /** Counts a file found; true when it is new to the list and to this import. */
   claim(file: { path: string; name: string }): boolean {
     this.found++
-    const key = entryKey(file)
+    const key = fileKey(file)
     if (this.known.has(key)) {
       this.skipped++
       return false
@@ -64,10 +87,21 @@ class ImportBatch {
 
   /** Leaves out the kept files that another import has listed meanwhile. */
   dropListedSince(listed: readonly FileEntry[]): void {
-    const listedKeys = new Set(listed.map(entryKey))
-    const fresh = this.kept.filter((entry) => !listedKeys.has(entryKey(entry)))
-    this.skipped += this.kept.length - fresh.length
-    this.kept.splice(0, this.kept.length, ...fresh)
+    const listedKeys = new Set(listed.map((entry) => fileKey(entry)))
+    let kept = 0
+    for (const entry of this.kept) if (!listedKeys.has(fileKey(entry))) this.kept[kept++] = entry
+    this.skipped += this.kept.length - kept
+    // Cut in place: a spread of a huge list into a call overflows the stack.
+    this.kept.length = kept
+  }
+
+  /** Takes the files of a listing, and notes what it skipped and where case does not count. */
+  takeListing(listing: FolderListing): void {
+    for (const info of listing.files) {
+      if (!info.is_dir && this.claim(info)) this.kept.push(entryFromListing(info))
+    }
+    for (const skipped of listing.skipped) this.unreadable.push(skipped)
+    for (const folder of listing.caseless) this.caseless.add(folder)
   }
 }
 
@@ -79,6 +113,7 @@ const readChosenFile: PathReader = async (fullPath, batch) => {
   const { path, name } = splitFullPath(fullPath)
   if (!batch.claim({ path, name })) return
   const metadata = await getFileMetadata(fullPath)
+  batch.chosenFolders.add(path)
   batch.kept.push({
     name,
     path,
@@ -87,13 +122,9 @@ const readChosenFile: PathReader = async (fullPath, batch) => {
   })
 }
 
-/** A folder: every file below it, as the host lists them; all or nothing. */
+/** A folder: every file below it that the host could read. */
 const readFolder: PathReader = async (folder, batch) => {
-  const listing = await readDir(folder)
-  const files = listing.filter((info) => !info.is_dir)
-  for (const info of files) {
-    if (batch.claim(info)) batch.kept.push(entryFromListing(info))
-  }
+  batch.takeListing(await readDir(folder))
 }
 
 const succeeds = (call: Promise<unknown>): Promise<boolean> =>
@@ -108,7 +139,7 @@ const succeeds = (call: Promise<unknown>): Promise<boolean> =>
  * a separator at its end, where a file has none.
  */
 const readDroppedPath: PathReader = async (fullPath, batch) => {
-  let listing: FileInfo[] | undefined
+  let listing: FolderListing | undefined
   let listingError: unknown
   try {
     listing = await readDir(fullPath)
@@ -116,9 +147,7 @@ const readDroppedPath: PathReader = async (fullPath, batch) => {
     listingError = error
   }
   if (listing) {
-    for (const info of listing) {
-      if (!info.is_dir && batch.claim(info)) batch.kept.push(entryFromListing(info))
-    }
+    batch.takeListing(listing)
     return
   }
   const separator = hostPathStyle() === 'windows' ? '\\' : '/'
@@ -153,12 +182,35 @@ const DROP_TEXTS: ImportTexts = {
   allListed: '所选文件均已存在,未导入任何文件',
 }
 
+/**
+ * The folders among these whose file system ignores letter case. A folder
+ * the host cannot tell about counts as one that keeps case apart.
+ */
+async function caselessAmong(folders: readonly string[]): Promise<string[]> {
+  const answers = await Promise.all(
+    folders.map((folder) => folderIgnoresCase(folder).catch(() => false)),
+  )
+  return folders.filter((_, i) => answers[i] === true)
+}
+
+/** A long listing's count shows once it has run this long. */
+export const READING_SHOWN_AFTER_MS = 300
+
 export function useImports() {
   const fileStore = useFileStore()
+  /** A folder listing in flight: "正在读取 n 个文件…" while it takes long. */
+  const reading = reactive({ shown: false, count: 0 })
+  let listening: Promise<unknown> | undefined
+  const followListings = () => {
+    listening ??= listen<ListingProgress>('read-dir-progress', ({ payload }) => {
+      reading.count = payload.count
+    }).catch((error) => console.error('read-dir-progress:', error))
+  }
   const lock = guardFlag()
+  const guard = useRunGuard()
 
   async function underLock(run: () => Promise<void>): Promise<void> {
-    await runGuarded(lock, run, IMPORT_LOCK_RELEASE_MS)
+    await guard.exclusively('import', () => runGuarded(lock, run, IMPORT_LOCK_RELEASE_MS))
   }
 
   /** Reads each path in turn, reports a failed path and goes on, then adds the new files at once. */
@@ -169,15 +221,31 @@ export function useImports() {
   ): Promise<void> {
     const revisionAtStart = fileStore.revision
     const batch = new ImportBatch(fileStore.files)
-    for (const fullPath of paths) {
-      try {
-        await read(fullPath, batch)
-      } catch (error) {
-        batch.failed++
-        toast.error(texts.failure(fullPath, errorText(error)))
+    followListings()
+    reading.count = 0
+    const showReading = setTimeout(() => (reading.shown = true), READING_SHOWN_AFTER_MS)
+    try {
+      for (const fullPath of paths) {
+        try {
+          await read(fullPath, batch)
+        } catch (error) {
+          batch.failed++
+          toast.error(texts.failure(fullPath, errorText(error)))
+        }
       }
+      const unknown = [...batch.chosenFolders].filter((folder) => !batch.caseless.has(folder))
+      for (const folder of await caselessAmong(unknown)) batch.caseless.add(folder)
+    } finally {
+      clearTimeout(showReading)
+      reading.shown = false
     }
     if (fileStore.revision !== revisionAtStart) batch.dropListedSince(fileStore.files)
+    fileStore.markCaseless(batch.caseless)
+
+    if (batch.unreadable.length > 0) {
+      const lines = batch.unreadable.map(({ path, error }) => `${path}（${error}）`)
+      toast.warning(`以下文件夹无法读取，已跳过：\n${boundedLines(lines).join('\n')}`)
+    }
 
     if (batch.skipped > 0) toast.warning(`${batch.skipped} 个文件已存在,已自动跳过`)
     if (batch.kept.length > 0) {
@@ -238,11 +306,11 @@ export function useImports() {
   }
 
   /** Files and folders dropped on the window, mixed, in the order given. */
-  function importDroppedPaths(paths: readonly string[]): Promise<void> {
-    return importPaths(paths, readDroppedPath, DROP_TEXTS)
+  async function importDroppedPaths(paths: readonly string[]): Promise<void> {
+    await guard.exclusively('import', () => importPaths(paths, readDroppedPath, DROP_TEXTS))
   }
 
-  return { importFiles, importFolder, importDroppedPaths }
+  return { reading, importFiles, importFolder, importDroppedPaths }
 }
 
 export type Imports = ReturnType<typeof useImports>

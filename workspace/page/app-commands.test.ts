@@ -208,7 +208,7 @@ const listed = (folder: string, names: string[]): FileInfo[] =>
 /** A host with these folders (by their listings) and files; everything else is missing. */
 function hostWith(folders: Record<string, FileInfo[]>, files: string[]) {
   vi.mocked(readDir).mockImplementation(async (path) => {
-    if (folders[path]) return folders[path]
+    if (folders[path]) return { files: folders[path], skipped: [], caseless: [] }
     throw files.includes(path)
       ? 'Not a directory (os error 20)'
       : 'No such file or directory (os error 2)'
@@ -262,7 +262,8 @@ describe('dropped files and folders', () => {
     hostWith({ '/drop/ok': listed('/drop/ok', ['a']) }, ['/drop/f'])
     // A folder that can be asked about but not listed.
     vi.mocked(readDir).mockImplementation(async (path) => {
-      if (path === '/drop/ok') return listed('/drop/ok', ['a'])
+      if (path === '/drop/ok')
+        return { files: listed('/drop/ok', ['a']), skipped: [], caseless: [] }
       if (path === '/drop/locked') throw 'Permission denied (os error 13)'
       throw 'Not a directory (os error 20)'
     })

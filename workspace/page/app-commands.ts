@@ -5,7 +5,7 @@
 // a guard flag that drops a repeat until shortly after the previous one.
 
 import { inject, nextTick, reactive, type InjectionKey } from 'vue'
-import { listen, onDragDropEvent, type DragDropEvent, type UnlistenFn } from '../host'
+import { listen, onDragDropEvent, type DragDropEvent } from '../host'
 import { useImports } from '../list/import'
 import { guardFlag, runGuarded, type GuardFlag } from './guarded-command'
 import { errorText } from '../errors'
@@ -60,7 +60,6 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     /** Dropped files are being taken in; "刷新" and "执行" wait meanwhile. */
     importing: false,
   })
-  const unlisteners: UnlistenFn[] = []
   let page: ShownBatchPage | undefined
   /** Counts the window's drag events, so that a hover settling late cannot undo a later drop or cancel. */
   let dragEvents = 0
@@ -174,20 +173,19 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     }
   }
 
-  /** Registers the listeners one after another; a failure stops the rest. */
+  /**
+   * Registers the listeners one after another, for the life of the program;
+   * a failure stops the rest.
+   */
   async function listenToHost(): Promise<void> {
     try {
       for (const { event } of menuCommands) {
-        unlisteners.push(await listen(event, () => void runMenuCommand(event)))
+        await listen(event, () => void runMenuCommand(event))
       }
-      unlisteners.push(await onDragDropEvent((event) => void onDragDrop(event)))
+      await onDragDropEvent((event) => void onDragDrop(event))
     } catch (error) {
       console.error('设置事件监听器失败:', error)
     }
-  }
-
-  function stopListening(): void {
-    for (const unlisten of unlisteners.splice(0)) unlisten()
   }
 
   return {
@@ -198,7 +196,6 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     runMenuCommand,
     onDragDrop,
     listenToHost,
-    stopListening,
   }
 }
 

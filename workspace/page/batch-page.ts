@@ -12,6 +12,7 @@ import { useListActions } from '../list/list-actions'
 import { useFileTable, type SortConfig } from './file-table'
 import { useExecution } from '../rename/execution'
 import { useAppCommands } from './app-commands'
+import { useRunGuard } from './run-guard'
 
 export type ViewMode = 'preview' | 'affected'
 export type { SortConfig, SortOrder } from './file-table'
@@ -20,6 +21,7 @@ export function createBatchPage() {
   const commands = useAppCommands()
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
+  const runGuard = useRunGuard()
   const ruleSet = reactive(createDefaultRuleSet())
   const filters = useFilters()
   const { preview, rowNotes, pass, recomputePreview, settledPreview } = usePreview({
@@ -42,7 +44,10 @@ export function createBatchPage() {
     for (const note of rowNotes.value.values()) if (note.kind === 'conflict') count++
     return count
   })
-  const canExecute = computed(() => preview.value.length > 0 && !dropZone.importing)
+  /** A batch, an import or a list action is in flight, from this visit of the page or an earlier one. */
+  const busy = computed(() => runGuard.busy)
+  const running = computed(() => runGuard.running)
+  const canExecute = computed(() => preview.value.length > 0 && !dropZone.importing && !busy.value)
 
   const page = {
     fileStore,
@@ -61,6 +66,8 @@ export function createBatchPage() {
     table,
     dropZone,
     fileCount,
+    busy,
+    running,
     canExecute,
   }
   // The menu and the window's drops act on the page while it is shown.

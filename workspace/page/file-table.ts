@@ -5,7 +5,8 @@
 // all reaches it like the table's own buttons do.
 
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
-import { entryKey, isChanged, type PreviewRow } from '../types'
+import { isChanged, type PreviewRow } from '../types'
+import { fileKey } from '../paths/path-style'
 
 export const BATCH_SIZE = 200
 export const LOAD_DELAY_MS = 100
@@ -78,13 +79,13 @@ export function useFileTable({ items, view }: FileTableOptions) {
   )
 
   const isSelected = (row: PreviewRow): boolean =>
-    allSelected.value || selectedKeys.value.has(entryKey(row))
+    allSelected.value || selectedKeys.value.has(fileKey(row))
 
   /** The selected rows: every row that passes the filters after select all. */
   function selectedRows(): readonly PreviewRow[] {
     if (allSelected.value) return items.value
     const keys = selectedKeys.value
-    return keys.size === 0 ? [] : items.value.filter((row) => keys.has(entryKey(row)))
+    return keys.size === 0 ? [] : items.value.filter((row) => keys.has(fileKey(row)))
   }
 
   function clearSelection(): void {
@@ -102,10 +103,12 @@ export function useFileTable({ items, view }: FileTableOptions) {
   }
 
   function toggleRow(row: PreviewRow, ticked: boolean): void {
-    const next = new Set(allSelected.value ? items.value.map(entryKey) : selectedKeys.value)
+    const next = new Set(
+      allSelected.value ? items.value.map((entry) => fileKey(entry)) : selectedKeys.value,
+    )
     allSelected.value = false
-    if (ticked) next.add(entryKey(row))
-    else next.delete(entryKey(row))
+    if (ticked) next.add(fileKey(row))
+    else next.delete(fileKey(row))
     selectedKeys.value = next
   }
 

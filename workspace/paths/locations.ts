@@ -1,25 +1,37 @@
 // Files by where the file system finds them: a map per folder, keyed by name.
-// Folders and names compare exactly, as a Linux volume compares them, with runs
-// of "/" read as one and, on Windows, "\" read as "/". Two names that differ
-// only in letter case stay apart; a volume that ignores case refuses such a
-// clash itself. A name with separators addresses a sub-folder of its folder.
+// Folders compare with runs of "/" read as one and, on Windows, "\" read as
+// "/". Names compare exactly, as a Linux volume compares them, except in the
+// folders whose file system ignores letter case, where they compare by their
+// case-folded form. A name with separators addresses a sub-folder of its folder.
 //
 // Lookups come in runs of one folder (a preview lists a folder's files
 // together), so the last folder's map is kept at hand.
 
-import { reduceSlashRuns, type PathStyle } from './path-style'
+import { folderKey, foldCase, type PathStyle } from './path-style'
+
+/** Tells, by a folder's key, whether its file system ignores letter case. */
+export type IgnoresCase = (folderKey: string) => boolean
 
 export class Locations<T> {
   private readonly folders = new Map<string, Map<string, T>>()
   private readonly folderKeys = new Map<string, string>()
   private lastPath: string | undefined
   private lastNames: Map<string, T> | undefined
+  private lastCaseless = false
+  private readonly caselessKeys = new Set<Map<string, T>>()
 
-  constructor(private readonly style: PathStyle) {}
+  constructor(
+    private readonly style: PathStyle,
+    private readonly ignoresCase: IgnoresCase = () => false,
+  ) {}
 
   get(path: string, name: string): T | undefined {
-    if (this.hasSeparator(name)) return this.deep(path, name, false)?.names.get(this.last(name))
-    return this.namesIn(path, false)?.get(name)
+    if (this.hasSeparator(name)) {
+      const names = this.deep(path, name, false)
+      return names?.get(this.nameKey(names, this.last(name)))
+    }
+    const names = this.namesIn(path, false)
+    return names?.get(this.lastCaseless ? foldCase(name) : name)
   }
 
   has(path: string, name: string): boolean {
@@ -29,12 +41,16 @@ export class Locations<T> {
   /** Sets the value at a name; answers false when the name had one already (now replaced). */
   set(path: string, name: string, value: T): boolean {
     const names = this.hasSeparator(name)
-      ? (this.deep(path, name, true) as { names: Map<string, T> }).names
+      ? (this.deep(path, name, true) as Map<string, T>)
       : (this.namesIn(path, true) as Map<string, T>)
-    const key = this.hasSeparator(name) ? this.last(name) : name
+    const key = this.nameKey(names, this.hasSeparator(name) ? this.last(name) : name)
     const size = names.size
     names.set(key, value)
     return names.size > size
+  }
+
+  private nameKey(names: Map<string, T>, name: string): string {
+    return this.caselessKeys.has(names) ? foldCase(name) : name
   }
 
   private hasSeparator(name: string): boolean {
@@ -53,8 +69,7 @@ export class Locations<T> {
   /** The map of the sub-folder that a name with separators addresses. */
   private deep(path: string, name: string, create: boolean) {
     const folder = path + '/' + name.slice(0, this.lastSeparator(name))
-    const names = this.mapOf(this.folderKey(folder), create)
-    return names ? { names } : undefined
+    return this.mapOf(this.folderKey(folder), create)
   }
 
   private namesIn(path: string, create: boolean): Map<string, T> | undefined {
@@ -63,21 +78,24 @@ export class Locations<T> {
     if (names) {
       this.lastPath = path
       this.lastNames = names
+      this.lastCaseless = this.caselessKeys.has(names)
     }
     return names
   }
 
   private mapOf(key: string, create: boolean): Map<string, T> | undefined {
     let names = this.folders.get(key)
-    if (!names && create) this.folders.set(key, (names = new Map()))
+    if (!names && create) {
+      this.folders.set(key, (names = new Map()))
+      if (this.ignoresCase(key)) this.caselessKeys.add(names)
+    }
     return names
   }
 
   private folderKey(path: string): string {
     let key = this.folderKeys.get(path)
     if (key === undefined) {
-      const written = this.style === 'windows' ? path.replace(/\\/g, '/') : path
-      key = reduceSlashRuns(written + '/')
+      key = folderKey(path, this.style)
       this.folderKeys.set(path, key)
     }
     return key

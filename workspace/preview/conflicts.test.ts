@@ -11,14 +11,50 @@ const row = (name: string, newName: string, path = '/d'): PreviewRow => ({
 })
 
 /** The notes as "name: kind" for the rows that have one. */
-function notesOf(rows: PreviewRow[], others: FileEntry[] = [], style: PathStyle = 'posix') {
-  const notes = findRowNotes(rows, [...rows, ...others], style)
+function notesOf(
+  rows: PreviewRow[],
+  others: FileEntry[] = [],
+  style: PathStyle = 'posix',
+  caseless = false,
+) {
+  const notes = findRowNotes(rows, [...rows, ...others], style, () => caseless)
   return rows.flatMap((r) => {
     const note = notes.get(r)
     if (!note) return []
     return [`${r.name}: ${note.kind === 'conflict' ? note.reason : `moves to ${note.folder}`}`]
   })
 }
+
+describe('findRowNotes in a folder that ignores letter case', () => {
+  it.each([
+    {
+      case: 'two rows getting names that differ only in case',
+      rows: [row('x', 'A.txt'), row('y', 'a.txt')],
+      expected: ['x: 另有 1 个文件也将得到这个新名称', 'y: 另有 1 个文件也将得到这个新名称'],
+    },
+    {
+      case: 'a name kept by a listed file in another case',
+      rows: [row('x', 'Photo.jpg')],
+      others: [entry('PHOTO.JPG')],
+      expected: ['x: 新名称与保持原名的文件“Photo.jpg”相同'],
+    },
+    { case: 'a case-only rename of a file', rows: [row('photo.JPG', 'photo.jpg')], expected: [] },
+    {
+      case: 'a chain through names in another case',
+      rows: [row('x', 'Photo_1'), row('photo_1', 'Photo_2')],
+      expected: [],
+    },
+    {
+      case: 'Greek names with a final sigma',
+      rows: [row('a', 'ΟΔΟΣ'), row('b', 'οδος')],
+      expected: ['a: 另有 1 个文件也将得到这个新名称', 'b: 另有 1 个文件也将得到这个新名称'],
+    },
+  ])('$case', ({ rows, others, expected }) => {
+    expect(notesOf(rows, others, 'posix', true)).toEqual(expected)
+    // Where case counts, none of these is a conflict but the name kept in another case.
+    expect(notesOf(rows, others, 'posix', false)).toEqual([])
+  })
+})
 
 describe('findRowNotes', () => {
   it.each([

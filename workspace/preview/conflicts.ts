@@ -2,9 +2,10 @@
 // given: a name the file system would refuse or that leaves the folder, a name
 // that two rows of one folder get, and a name that a listed file keeps. A row
 // whose new name is the current name of another row that moves away is not a
-// conflict: the rename plan waits for that row.
+// conflict: the rename plan waits for that row. In a folder whose file system
+// ignores letter case, names that differ only in case are the same name.
 
-import { Locations } from '../paths/locations'
+import { Locations, type IgnoresCase } from '../paths/locations'
 import { newNameProblem, subFolderOf } from '../paths/name-rules'
 import type { PathStyle } from '../paths/path-style'
 import type { FileEntry, PreviewRow } from '../types'
@@ -26,6 +27,7 @@ export function findRowNotes(
   rows: readonly PreviewRow[],
   files: readonly FileEntry[],
   style: PathStyle,
+  ignoresCase?: IgnoresCase,
 ): RowNotes {
   const notes = new Map<PreviewRow, RowNote>()
   const conflict = (row: PreviewRow, reason: string) => notes.set(row, { kind: 'conflict', reason })
@@ -33,7 +35,7 @@ export function findRowNotes(
   // Rows by the name they want. Names are nearly always wanted once, so each
   // row costs one insertion; only when a name comes twice are its rows found.
   const changed: PreviewRow[] = []
-  const wanted = new Locations<PreviewRow>(style)
+  const wanted = new Locations<PreviewRow>(style, ignoresCase)
   let sharedNames: Locations<PreviewRow[]> | undefined
   for (const row of rows) {
     if (row.newName === row.name) continue
@@ -41,7 +43,7 @@ export function findRowNotes(
     const problem = newNameProblem(row.newName, style)
     if (problem !== null) conflict(row, problem)
     else if (!wanted.set(row.path, row.newName, row)) {
-      sharedNames ??= new Locations(style)
+      sharedNames ??= new Locations(style, ignoresCase)
       sharedNames.set(row.path, row.newName, [])
     }
   }
@@ -65,7 +67,7 @@ export function findRowNotes(
   let moving: Locations<true> | undefined
   const movesAway = (file: FileEntry) => {
     if (!moving) {
-      moving = new Locations<true>(style)
+      moving = new Locations<true>(style, ignoresCase)
       for (const row of changed) if (!notes.has(row)) moving.set(row.path, row.name, true)
     }
     return moving.has(file.path, file.name)

@@ -230,7 +230,7 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
         await afterNextFrame()
         if (number !== passCount || disposed) return await latest
       }
-      rowNotes.value = findRowNotes(rows, files, hostPathStyle())
+      rowNotes.value = findRowNotes(rows, files, hostPathStyle(), fileStore.ignoresCase)
       preview.value = rows
       return { kind: 'done', rows }
     } catch (error) {

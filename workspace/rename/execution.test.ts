@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { shallowRef } from 'vue'
-import { renameFile } from '../host'
+import { moveFile } from '../test-support/fake-host'
+import { journalBegin, journalEnd } from '../host'
 import { confirmWarning, toast } from '../page/toast'
 import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
@@ -59,9 +60,8 @@ const refusal = (oldPath: string, reason: string) =>
 function diskWith(paths: string[]) {
   const files = new Map(paths.map((path) => [path, `content of ${path}`]))
   const refuse = new Set<string>()
-  vi.mocked(renameFile).mockImplementation(async (oldPath, newName) => {
+  moveFile.mockImplementation(async (oldPath: string, target: string) => {
     await Promise.resolve()
-    const target = oldPath.slice(0, oldPath.lastIndexOf('/') + 1) + newName
     const content = files.get(oldPath)
     if (content === undefined) throw `源文件不存在: ${oldPath}`
     if (refuse.has(oldPath)) throw refusal(oldPath, 'Permission denied (os error 13)')
@@ -76,8 +76,8 @@ function diskWith(paths: string[]) {
 /** Host answers that the test releases by hand, in any order. */
 function deferredRenames() {
   const pending: { args: unknown[]; resolve: () => void; reject: (e: string) => void }[] = []
-  vi.mocked(renameFile).mockImplementation(
-    (...args) =>
+  moveFile.mockImplementation(
+    (...args: unknown[]) =>
       new Promise<null>((resolve, reject) =>
         pending.push({ args, resolve: () => resolve(null), reject }),
       ),
@@ -89,7 +89,7 @@ beforeEach(() => {
   setActivePinia(createPinia())
   vi.useFakeTimers({ now: 0 })
   vi.clearAllMocks()
-  vi.mocked(renameFile).mockResolvedValue(null)
+  moveFile.mockResolvedValue(null)
 })
 afterEach(() => vi.useRealTimers())
 
@@ -127,9 +127,9 @@ describe('executeBatch', () => {
     await settle()
     expect(progress.processing).toBe(true)
     expect(pending.map((p) => p.args)).toEqual([
-      ['C:/a/a.txt', '1.txt'],
-      ['C:/x/y/b.txt', '2.txt'],
-      ['C:/a/c.txt', '3.txt'],
+      ['C:/a/a.txt', 'C:/a/1.txt'],
+      ['C:/x/y/b.txt', 'C:/x/y/2.txt'],
+      ['C:/a/c.txt', 'C:/a/3.txt'],
     ])
     pending[2]!.resolve()
     pending[0]!.resolve()
@@ -176,7 +176,7 @@ describe('executeBatch', () => {
   })
 
   it('records nothing when every rename fails', async () => {
-    vi.mocked(renameFile).mockRejectedValue('no')
+    moveFile.mockRejectedValue('no')
     const { executeBatch, history, progress } = setup([row('a', 'A')])
     await executeBatch()
     expect(history.undoStack).toEqual([])
@@ -188,7 +188,7 @@ describe('executeBatch', () => {
     await executeBatch()
     expect(toast.warning).toHaveBeenCalledWith('没有可重命名的文件')
     expect(progress.processing).toBe(false)
-    expect(renameFile).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
     expect(history.undoStack).toEqual([])
   })
 
@@ -247,6 +247,49 @@ describe('executeBatch', () => {
   })
 })
 
+describe('the journal of a batch', () => {
+  it('is written with every step, temporary names included, before the first move and closed after the history has the batch', async () => {
+    diskWith(['/d/a', '/d/b', '/d/1'])
+    const order: string[] = []
+    vi.mocked(journalBegin).mockImplementation(async () => (order.push('begin'), null))
+    vi.mocked(journalEnd).mockImplementation(async () => (order.push('end'), null))
+    const moves = moveFile.getMockImplementation()!
+    moveFile.mockImplementation((from: string, to: string) => (order.push('move'), moves(from, to)))
+    const { executeBatch, history } = setup([
+      row('a', 'b', '/d'),
+      row('b', 'a', '/d'),
+      row('1', '2', '/d'),
+    ])
+    await executeBatch()
+
+    const [kind, steps] = vi.mocked(journalBegin).mock.calls[0]!
+    expect(kind).toBe('execute')
+    const parked = steps.find((step) => step.from === '/d/a' && step.to !== '/d/b')!.to
+    expect(parked).toMatch(/^\/d\/\.quorrel-[0-9a-f]{12}\.tmp$/)
+    expect(steps).toEqual([
+      { from: '/d/a', to: parked },
+      { from: parked, to: '/d/b' },
+      { from: '/d/b', to: '/d/a' },
+      { from: '/d/1', to: '/d/2' },
+    ])
+    // The park went under the name the journal holds.
+    expect(moveFile.mock.calls).toContainEqual(['/d/a', parked])
+    expect(order[0]).toBe('begin')
+    expect(order[order.length - 1]).toBe('end')
+    expect(history.undoStack).toHaveLength(1)
+  })
+
+  it('moves nothing when the journal cannot be written', async () => {
+    vi.mocked(journalBegin).mockRejectedValueOnce('磁盘已满')
+    const { executeBatch, history, progress } = setup([row('a', 'b')])
+    await executeBatch()
+    expect(moveFile).not.toHaveBeenCalled()
+    expect(toast.error).toHaveBeenCalledWith('重命名操作失败: 磁盘已满')
+    expect(history.undoStack).toEqual([])
+    expect(progress.status).toBe('exception')
+  })
+})
+
 describe('executeBatch while a preview pass is in flight', () => {
   it('waits for the pass, visibly, and renames from its rows', async () => {
     const fileStore = useFileStore()
@@ -264,11 +307,11 @@ describe('executeBatch while a preview pass is in flight', () => {
     const run = executeBatch()
     await settle()
     expect(progress.waitingForPreview).toBe(true)
-    expect(renameFile).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
     finishPass()
     await run
     expect(progress.waitingForPreview).toBe(false)
-    expect(vi.mocked(renameFile).mock.calls).toEqual([['/d/a', 'fresh']])
+    expect(moveFile.mock.calls).toEqual([['/d/a', '/d/fresh']])
   })
 })
 
@@ -283,7 +326,7 @@ describe('executeBatch with conflicting rows', () => {
     expect(vi.mocked(confirmWarning).mock.calls[0]?.[0]).toBe(
       '3 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 1 个文件？',
     )
-    expect(vi.mocked(renameFile).mock.calls).toEqual([['C:/a/c', 'C']])
+    expect(moveFile.mock.calls).toEqual([['C:/a/c', 'C:/a/C']])
     expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b', 'C', 'd'])
     expect(toast.success).toHaveBeenCalledWith('重命名完成')
   })
@@ -292,7 +335,7 @@ describe('executeBatch with conflicting rows', () => {
     vi.mocked(confirmWarning).mockResolvedValue(false)
     const { executeBatch, progress } = setup(rows())
     await executeBatch()
-    expect(renameFile).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
     expect(progress.processing).toBe(false)
   })
 
@@ -300,7 +343,7 @@ describe('executeBatch with conflicting rows', () => {
     const { executeBatch } = setup([row('a', '../a'), row('b', '/etc/b')])
     await executeBatch()
     expect(confirmWarning).not.toHaveBeenCalled()
-    expect(renameFile).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
     expect(toast.warning).toHaveBeenCalledWith(
       '以下文件的新名称存在冲突，未重命名任何文件：\n' +
         'C:/a/a（新名称不能离开文件所在的文件夹）\n' +
@@ -343,9 +386,9 @@ describe('undoBatch and redoBatch', () => {
   it('renames back, moves the operation to the redo stack, and redo brings it back', async () => {
     const { undoBatch, redoBatch, history, fileStore, progress } = await executed()
     await undoBatch()
-    expect(vi.mocked(renameFile).mock.calls).toEqual([
-      ['C:/a/A', 'a'],
-      ['C:/a/B', 'b'],
+    expect(moveFile.mock.calls).toEqual([
+      ['C:/a/A', 'C:/a/a'],
+      ['C:/a/B', 'C:/a/b'],
     ])
     expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b'])
     expect(history.undoStack).toHaveLength(0)
@@ -355,7 +398,7 @@ describe('undoBatch and redoBatch', () => {
 
     vi.clearAllMocks()
     await redoBatch()
-    expect(vi.mocked(renameFile).mock.calls[0]).toEqual(['C:/a/a', 'A'])
+    expect(moveFile.mock.calls[0]).toEqual(['C:/a/a', 'C:/a/A'])
     expect(fileStore.files.map((f) => f.name)).toEqual(['A', 'B'])
     expect(history.undoStack).toHaveLength(1)
     expect(history.redoStack).toHaveLength(0)
@@ -384,9 +427,9 @@ describe('undoBatch and redoBatch', () => {
 
     disk.files.set('C:/a/B', disk.files.get('C:/a/elsewhere') as string) // put back
     disk.files.delete('C:/a/elsewhere')
-    vi.mocked(renameFile).mockClear()
+    moveFile.mockClear()
     await undoBatch()
-    expect(vi.mocked(renameFile).mock.calls).toEqual([['C:/a/B', 'b']])
+    expect(moveFile.mock.calls).toEqual([['C:/a/B', 'C:/a/b']])
     expect(toast.success).toHaveBeenCalledWith('撤销成功')
     expect(history.undoStack).toEqual([])
     expect(fileStore.files.map((f) => f.name)).toEqual(['a', 'b'])
@@ -395,9 +438,7 @@ describe('undoBatch and redoBatch', () => {
   it('keeps to redo what a partial redo left', async () => {
     const { undoBatch, redoBatch, history } = await executed()
     await undoBatch()
-    vi.mocked(renameFile).mockRejectedValueOnce(
-      refusal('C:/a/a', 'Device or resource busy (os error 16)'),
-    )
+    moveFile.mockRejectedValueOnce(refusal('C:/a/a', 'Device or resource busy (os error 16)'))
     await redoBatch()
     expect(toast.error).toHaveBeenCalledWith(
       '重做失败: Error: 部分文件重做失败\nC:/a/a（Device or resource busy (os error 16)）',
@@ -410,15 +451,47 @@ describe('undoBatch and redoBatch', () => {
     const { undoBatch, fileStore } = await executed()
     fileStore.removeFiles((entry) => entry.name === 'A')
     await undoBatch()
-    expect(renameFile).toHaveBeenCalledWith('C:/a/A', 'a')
+    expect(moveFile).toHaveBeenCalledWith('C:/a/A', 'C:/a/a')
     expect(fileStore.files.map((f) => f.name)).toEqual(['b'])
   })
+
+  it.each([
+    ['into a sub-folder', '/d', 'a.txt', 'sub/a_m.txt', { path: '/d/sub', name: 'a_m.txt' }],
+    ['into a nested sub-folder', '/d', 'a.txt', 's/t/a.txt', { path: '/d/s/t', name: 'a.txt' }],
+  ])(
+    'moves a file %s, back to its own folder, and forward again',
+    async (_, path, name, newName, moved) => {
+      const from = `${path}/${name}`
+      const disk = diskWith([from])
+      const { executeBatch, undoBatch, redoBatch, fileStore } = setup([row(name, newName, path)])
+      const place = () => fileStore.files.map((f) => ({ path: f.path, name: f.name }))
+
+      await executeBatch()
+      const to = `${moved.path}/${moved.name}`
+      expect(moveFile.mock.calls).toEqual([[from, to]])
+      expect([...disk.files.values()]).toEqual([`content of ${from}`])
+      expect(place()).toEqual([moved])
+
+      moveFile.mockClear()
+      await undoBatch()
+      expect(moveFile.mock.calls).toEqual([[to, from]])
+      expect(toast.success).toHaveBeenLastCalledWith('撤销成功')
+      expect(disk.files.get(from)).toBe(`content of ${from}`)
+      expect(place()).toEqual([{ path, name }])
+
+      await redoBatch()
+      expect(toast.success).toHaveBeenLastCalledWith('重做成功')
+      expect(disk.files.size).toBe(1)
+      expect(disk.files.get(to)).toBe(`content of ${from}`)
+      expect(place()).toEqual([moved])
+    },
+  )
 
   it('does nothing without an operation to undo or redo', async () => {
     const { undoBatch, redoBatch, progress } = setup([row('a', 'A')])
     await undoBatch()
     await redoBatch()
-    expect(renameFile).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
     expect(progress.processing).toBe(false)
   })
 

@@ -1,25 +1,31 @@
-// Renaming on disk. Execute, undo and redo take one road: their renames become
-// a plan (chains wait, cycles go through a temporary name), the plan runs with
-// every independent rename in flight at once, and each file ends with one
-// outcome. The file list and the history then follow where every file is.
+// Renaming on disk. Execute, undo and redo take one road (`runBatch`): their
+// renames become a plan (chains wait, cycles go through a temporary name),
+// the host journals the plan, the plan runs with every independent rename in
+// flight at once, each file ends with one outcome, and the file list and the
+// history then follow where every file is. One run at a time, for the whole
+// program.
 
 import type { ShallowRef } from 'vue'
-import { renameFileThen } from '../host'
+import { journalBegin, journalEnd, moveFileThen, type BatchKind, type JournalStep } from '../host'
 import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from '../errors'
 import type { RowNotes } from '../preview/conflicts'
 import { Locations } from '../paths/locations'
-import { hostPathStyle, reduceSlashRuns } from '../paths/path-style'
+import { hostPathStyle } from '../paths/path-style'
 import {
   endName,
+  fullPathOf,
+  parkingName,
   planRenames,
   runRenamePlan,
   type RenameOutcome,
+  type RenamePlan,
   type RenameRequest,
 } from './rename-plan'
-import { failureLines, outcomeReason } from './rename-report'
+import { boundedLines, failureLines } from './rename-report'
 import { confirmWarning, toast } from '../page/toast'
+import { useRunGuard } from '../page/run-guard'
 import { useProgress } from './use-progress'
 import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
 
@@ -54,58 +60,106 @@ function movedRecords(
   return moved
 }
 
+/** The plan's steps as the journal keeps them: full paths, temporary names included. */
+function journalSteps(
+  requests: readonly RenameRequest[],
+  plan: RenamePlan,
+  parkedAs: (request: number) => string,
+): JournalStep[] {
+  return plan.map(({ kind, request }) => {
+    const { path, oldName, newName } = requests[request] as RenameRequest
+    const parked = kind === 'rename' ? '' : fullPathOf(path, parkedAs(request))
+    if (kind === 'park') return { from: fullPathOf(path, oldName), to: parked }
+    return {
+      from: kind === 'unpark' ? parked : fullPathOf(path, oldName),
+      to: fullPathOf(path, newName),
+    }
+  })
+}
+
+/** What a batch left: each request's outcome, and the records of the files that moved. */
+interface BatchResult {
+  outcomes: RenameOutcome[]
+  moved: RenameRecord[]
+}
+
+/** How undo and redo replay an operation of the history, whose records run forward. */
+interface Replay {
+  kind: 'undo' | 'redo'
+  texts: { success: string; failure: string; partial: string }
+  take: () => RenameOperation | undefined
+  /** The rename that the record asks for in this direction. */
+  request: (record: RenameRecord) => RenameRequest
+  /** The record still to replay, for a file that is now at `now`. */
+  remaining: (record: RenameRecord, now: string) => RenameRecord
+  settle: (replayed: RenameOperation, remaining: RenameOperation) => void
+}
+
 export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
   const panel = useProgress()
-
-  // A double click must not send every rename twice: a run starts only when
-  // the previous one has had all its answers.
-  let running = false
-
-  async function exclusively(run: () => Promise<void>): Promise<void> {
-    if (running) return
-    running = true
-    try {
-      await run()
-    } finally {
-      running = false
-    }
-  }
+  const guard = useRunGuard()
 
   /**
    * Temporary names for a run: none that a listed file of the folder has (the
-   * disk refuses one that exists, and the plan then asks again).
+   * disk refuses one that exists, and the plan then asks again). The first
+   * name of each parked request is chosen before the run, for the journal.
    */
   function temporaryNames(requests: readonly RenameRequest[]) {
     let listed: Locations<true> | undefined
-    return (request: number): string => {
+    const first = new Map<number, string>()
+    const fresh = (request: number): string => {
       if (!listed) {
         listed = new Locations(hostPathStyle())
         for (const file of fileStore.files) listed.set(file.path, file.name, true)
       }
-      const { path } = requests[request] as RenameRequest
+      const { path, oldName } = requests[request] as RenameRequest
       let name = randomTemporaryName()
-      while (listed.has(path, name)) name = randomTemporaryName()
+      while (listed.has(path, parkingName(oldName, name))) name = randomTemporaryName()
       return name
+    }
+    const firstName = (request: number): string => {
+      let name = first.get(request)
+      if (name === undefined) first.set(request, (name = fresh(request)))
+      return name
+    }
+    return {
+      /** Where the request parks first, relative to its folder. */
+      parkedAs: (request: number) =>
+        parkingName((requests[request] as RenameRequest).oldName, firstName(request)),
+      next: (request: number, attempt: number) =>
+        attempt === 0 ? firstName(request) : fresh(request),
     }
   }
 
   /**
-   * The one road to disk: every request's outcome, and the records of the
-   * files that moved, which the file list has taken already.
+   * The road of every batch: requests → plan → journal → run → outcomes →
+   * file list → history (`record`) → journal closed. Fails only when the
+   * journal cannot be written, before anything has moved.
    */
-  async function renameOnDisk(requests: readonly RenameRequest[]) {
+  async function runBatch(
+    kind: BatchKind,
+    requests: readonly RenameRequest[],
+    record: (result: BatchResult) => void,
+  ): Promise<BatchResult> {
+    const plan = planRenames(requests, hostPathStyle(), fileStore.ignoresCase)
+    const temporary = temporaryNames(requests)
+    await journalBegin(kind, journalSteps(requests, plan, temporary.parkedAs))
     panel.start(requests.length)
-    const outcomes = await runRenamePlan(requests, planRenames(requests, hostPathStyle()), {
-      rename: (path, from, to, settled) =>
-        renameFileThen(reduceSlashRuns(path + '/' + from), to, settled),
-      temporaryName: temporaryNames(requests),
+    const outcomes = await runRenamePlan(requests, plan, {
+      rename: moveFileThen,
+      temporaryName: temporary.next,
       onRenamed: panel.countSuccess,
     })
-    const moved = movedRecords(requests, outcomes)
-    fileStore.updateFiles(moved)
-    return { outcomes, moved }
+    const result = { outcomes, moved: movedRecords(requests, outcomes) }
+    try {
+      fileStore.updateFiles(result.moved)
+      record(result)
+    } finally {
+      await journalEnd().catch((error) => console.error('journal_end:', error))
+    }
+    return result
   }
 
   /**
@@ -136,7 +190,9 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     }
     if (conflicting.length === 0) return toSend
     if (toSend.length === 0) {
-      toast.warning('以下文件的新名称存在冲突，未重命名任何文件：\n' + conflicting.join('\n'))
+      toast.warning(
+        '以下文件的新名称存在冲突，未重命名任何文件：\n' + boundedLines(conflicting).join('\n'),
+      )
       return null
     }
     const proceed = await confirmWarning(
@@ -146,67 +202,63 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     return proceed ? toSend : null
   }
 
-  function executeBatch(): Promise<void> {
-    return exclusively(async () => {
-      let requests: RenameRequest[] | null
-      try {
-        requests = await requestsToSend()
-      } catch (error) {
-        toast.error(`执行失败: ${errorText(error)}`)
-        return
-      }
-      if (requests === null) return
+  async function execute(): Promise<void> {
+    let requests: RenameRequest[] | null
+    try {
+      requests = await requestsToSend()
+    } catch (error) {
+      toast.error(`执行失败: ${errorText(error)}`)
+      return
+    }
+    if (requests === null) return
 
-      panel.begin(requests.length)
-      try {
-        const { outcomes, moved } = await renameOnDisk(requests)
+    panel.begin(requests.length)
+    try {
+      const { outcomes } = await runBatch('execute', requests, ({ moved }) => {
         if (moved.length > 0) historyStore.addNewOperation(moved)
-        const failures = failureLines(requests, outcomes)
-        if (failures.length === 0) {
-          toast.success('重命名完成')
-          panel.finish('success')
-        } else {
-          toast.warning('以下文件重命名失败：\n' + failures.join('\n'))
-          panel.finish('exception')
-        }
-      } catch (error) {
-        toast.error(`重命名操作失败: ${errorText(error)}`)
+      })
+      const failures = failureLines(requests, outcomes)
+      if (failures.length === 0) {
+        toast.success('重命名完成')
+        panel.finish('success')
+      } else {
+        toast.warning('以下文件重命名失败：\n' + boundedLines(failures).join('\n'))
         panel.finish('exception')
       }
-    })
+    } catch (error) {
+      toast.error(`重命名操作失败: ${errorText(error)}`)
+      panel.finish('exception')
+    }
   }
 
   /**
-   * Sends an operation's records (each from `oldName` to `newName`) and sorts
-   * them: those that arrived, and those that did not, each written as where
-   * its file is now (`from`) and where it was going (`to`).
+   * Replays the operation on top of its stack in the replay's direction; the
+   * records whose file arrived move to the other stack, the others stay,
+   * each written from where its file is now.
    */
-  async function replay(
-    operation: RenameOperation,
-    texts: { success: string; failure: string; partial: string },
-    settle: (arrived: number[], stayed: { index: number; now: string }[]) => void,
-  ): Promise<void> {
-    panel.begin(operation.length)
+  async function replay({ kind, texts, take, request, remaining, settle }: Replay): Promise<void> {
+    const operation = take()
+    if (!operation) return
+    const requests = operation.map(request)
+    panel.begin(requests.length)
     try {
-      const { outcomes } = await renameOnDisk(operation)
-      const arrived: number[] = []
-      const stayed: { index: number; now: string }[] = []
-      operation.forEach((record, index) => {
-        const outcome = outcomes[index] as RenameOutcome
-        if (outcome.kind === 'renamed') arrived.push(index)
-        else stayed.push({ index, now: endName(record, outcome) })
+      const { outcomes } = await runBatch(kind, requests, ({ outcomes }) => {
+        const replayed: RenameRecord[] = []
+        const left: RenameRecord[] = []
+        operation.forEach((record, index) => {
+          const outcome = outcomes[index] as RenameOutcome
+          if (outcome.kind === 'renamed') replayed.push(record)
+          else left.push(remaining(record, endName(requests[index] as RenameRequest, outcome)))
+        })
+        settle(replayed, left)
       })
-      settle(arrived, stayed)
-      if (stayed.length === 0) {
+      const failures = failureLines(requests, outcomes)
+      if (failures.length === 0) {
         toast.success(texts.success)
         panel.finish('success')
       } else {
-        const lines = stayed.map(({ index }) => {
-          const record = operation[index] as RenameRecord
-          const reason = outcomeReason(operation, record, outcomes[index] as RenameOutcome)
-          return `${record.path}/${record.oldName}（${reason}）`
-        })
-        toast.error(`${texts.failure}: ${errorText(new Error(texts.partial))}\n${lines.join('\n')}`)
+        const lines = boundedLines(failures).join('\n')
+        toast.error(`${texts.failure}: ${errorText(new Error(texts.partial))}\n${lines}`)
         panel.finish('exception')
       }
     } catch (error) {
@@ -215,55 +267,31 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     }
   }
 
-  function undoBatch(): Promise<void> {
-    return exclusively(async () => {
-      const operation = historyStore.getLastOperation()
-      if (!operation) return
-      // The history keeps records forward: a record that stayed is still to be
-      // undone from wherever its file is now.
-      await replay(
-        operation,
-        { success: '撤销成功', failure: '撤销失败', partial: '部分文件撤销失败' },
-        (arrived, stayed) => {
-          // Frozen here, so that the history keeps them as they are instead of copying.
-          const forward = (index: number, now: string): RenameRecord => {
-            const record = operation[index] as RenameRecord
-            return Object.freeze({ path: record.path, oldName: record.newName, newName: now })
-          }
-          historyStore.settleUndo(
-            arrived.map((index) => forward(index, (operation[index] as RenameRecord).oldName)),
-            stayed.map(({ index, now }) => forward(index, now)),
-          )
-        },
-      )
-    })
+  // Frozen here, so that the history keeps them as they are instead of copying.
+  const record = (path: string, oldName: string, newName: string): RenameRecord =>
+    Object.freeze({ path, oldName, newName })
+
+  const UNDO: Replay = {
+    kind: 'undo',
+    texts: { success: '撤销成功', failure: '撤销失败', partial: '部分文件撤销失败' },
+    take: () => historyStore.getLastOperation(),
+    request: ({ path, oldName, newName }) => ({ path, oldName: newName, newName: oldName }),
+    remaining: ({ path, oldName }, now) => record(path, oldName, now),
+    settle: (undone, left) => historyStore.settleUndo(undone, left),
   }
 
-  function redoBatch(): Promise<void> {
-    return exclusively(async () => {
-      const operation = historyStore.getNextOperation()
-      if (!operation) return
-      await replay(
-        operation,
-        { success: '重做成功', failure: '重做失败', partial: '部分文件重做失败' },
-        (arrived, stayed) => {
-          historyStore.settleRedo(
-            arrived.map((index) => operation[index] as RenameRecord),
-            stayed.map(({ index, now }) => ({
-              ...(operation[index] as RenameRecord),
-              oldName: now,
-            })),
-          )
-        },
-      )
-    })
+  const REDO: Replay = {
+    kind: 'redo',
+    texts: { success: '重做成功', failure: '重做失败', partial: '部分文件重做失败' },
+    take: () => historyStore.getNextOperation(),
+    request: (forward) => forward,
+    remaining: ({ path, newName }, now) => record(path, now, newName),
+    settle: (redone, left) => historyStore.settleRedo(redone, left),
   }
 
-  return {
-    progress: panel.progress,
-    executeBatch,
-    undoBatch,
-    redoBatch,
-    isRunning: () => running,
-  }
+  const executeBatch = () => guard.exclusively('execute', execute).then(() => undefined)
+  const undoBatch = () => guard.exclusively('undo', () => replay(UNDO)).then(() => undefined)
+  const redoBatch = () => guard.exclusively('redo', () => replay(REDO)).then(() => undefined)
+
+  return { progress: panel.progress, executeBatch, undoBatch, redoBatch }
 }

@@ -31,14 +31,13 @@ export const useHistoryStore = defineStore('historyStore', () => {
     undoStack.value = [...undoStack.value, frozen(operation)]
   }
 
-  /** The top of the undo stack with every record turned round, or undefined. */
+  /**
+   * The top of the undo stack as recorded, or undefined. Records run forward,
+   * from each file's name before the batch to its name after; undo reads them
+   * backwards.
+   */
   function getLastOperation(): RenameOperation | undefined {
-    const operation = undoStack.value[undoStack.value.length - 1]
-    return operation?.map((record) => ({
-      oldName: record.newName,
-      newName: record.oldName,
-      path: record.path,
-    }))
+    return undoStack.value[undoStack.value.length - 1]
   }
 
   /** The top of the redo stack as recorded, or undefined. */
@@ -46,24 +45,10 @@ export const useHistoryStore = defineStore('historyStore', () => {
     return redoStack.value[redoStack.value.length - 1]
   }
 
-  function undo(): void {
-    const operation = undoStack.value[undoStack.value.length - 1]
-    if (!operation) return
-    undoStack.value = undoStack.value.slice(0, -1)
-    redoStack.value = [...redoStack.value, operation]
-  }
-
-  function redo(): void {
-    const operation = redoStack.value[redoStack.value.length - 1]
-    if (!operation) return
-    redoStack.value = redoStack.value.slice(0, -1)
-    undoStack.value = [...undoStack.value, operation]
-  }
-
   /**
    * An undo that went only part of the way: the `undone` records move onto
    * the redo stack, and the top of the undo stack keeps only the records still
-   * to undo (`remaining`, each from where its file is now).
+   * to undo (`remaining`, each to where its file is now).
    */
   function settleUndo(undone: RenameOperation, remaining: RenameOperation): void {
     if (undoStack.value.length === 0) return
@@ -91,8 +76,6 @@ export const useHistoryStore = defineStore('historyStore', () => {
     addNewOperation,
     getLastOperation,
     getNextOperation,
-    undo,
-    redo,
     settleUndo,
     settleRedo,
     clear,

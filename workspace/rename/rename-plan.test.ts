@@ -16,6 +16,8 @@ class FakeDisk {
   readonly files = new Map<string, string>()
   /** Files whose rename the system refuses. */
   readonly locked = new Set<string>()
+  /** The folder ignores letter case: a name taken in any case is taken. */
+  caseless = false
   inFlight = 0
   mostInFlight = 0
   sent = 0
@@ -25,9 +27,7 @@ class FakeDisk {
     for (const path of paths) this.files.set(path, `content of ${path}`)
   }
 
-  async rename(path: string, from: string, to: string): Promise<void> {
-    const source = `${path}/${from}`
-    const target = `${path}/${to}`
+  async rename(source: string, target: string): Promise<void> {
     this.sent++
     this.mostInFlight = Math.max(this.mostInFlight, ++this.inFlight)
     // Later calls sometimes overtake earlier ones.
@@ -37,9 +37,15 @@ class FakeDisk {
     if (content === undefined) throw `源文件不存在: ${source}`
     const refused = (reason: string) => `重命名失败: ${source} -> ${target}, 错误: ${reason}`
     if (this.locked.has(source)) throw refused('Permission denied (os error 13)')
-    if (this.files.has(target)) throw refused('File exists (os error 17)')
+    if (this.taken(target, source)) throw refused('File exists (os error 17)')
     this.files.delete(source)
     this.files.set(target, content)
+  }
+
+  private taken(target: string, source: string): boolean {
+    if (!this.caseless) return this.files.has(target)
+    const folded = target.toLowerCase()
+    return [...this.files.keys()].some((path) => path !== source && path.toLowerCase() === folded)
   }
 
   /** Every file as "name: content of its original path", sorted by name. */
@@ -55,11 +61,16 @@ const request = (oldName: string, newName: string, path = '/d'): RenameRequest =
 })
 
 let temporaries = 0
-async function run(disk: FakeDisk, requests: RenameRequest[], temporaryName?: () => string) {
+async function run(
+  disk: FakeDisk,
+  requests: RenameRequest[],
+  temporaryName?: () => string,
+  ignoresCase?: (folder: string) => boolean,
+) {
   const renamed: number[] = []
-  const outcomes = await runRenamePlan(requests, planRenames(requests, 'posix'), {
-    rename: (path, from, to, settled) =>
-      disk.rename(path, from, to).then(
+  const outcomes = await runRenamePlan(requests, planRenames(requests, 'posix', ignoresCase), {
+    rename: (from, to, settled) =>
+      disk.rename(from, to).then(
         (answer) => settled(true, answer),
         (error: unknown) => settled(false, error),
       ),
@@ -220,6 +231,57 @@ describe('the rename plan', () => {
     expect(parked).toBeDefined()
     expect(disk.files.get(`/d/${parked.temporaryName}`)).toMatch(/^content of \/d\/[abc]$/)
     expect(disk.files.size).toBe(3)
+  })
+
+  it.each([
+    ['first', 0],
+    ['middle', 50_000],
+    ['last', 99_999],
+  ])(
+    'ends a chain of 100,000 links whose %s link is refused, with every outcome',
+    async (_, refused) => {
+      const count = 100_000
+      const names = Array.from({ length: count + 1 }, (_, i) => `/d/${i}`)
+      // Each file i goes to i + 1; the file at `count` is on disk but not in the batch.
+      const disk = new FakeDisk(names)
+      disk.locked.add(`/d/${refused}`)
+      const requests = names.slice(0, count).map((_, i) => request(`${i}`, `${i + 1}`))
+      const { kinds } = await run(disk, requests)
+      expect(kinds).toHaveLength(count)
+      expect(kinds.every((kind) => kind !== undefined)).toBe(true)
+      // The last link is taken by the file outside the batch, so nothing moves at all.
+      expect(kinds[count - 1]).toBe(refused === count - 1 ? 'refused' : 'targetTaken')
+      expect(kinds.filter((kind) => kind === 'renamed')).toHaveLength(0)
+      expect(disk.files.size).toBe(count + 1)
+    },
+    60_000,
+  )
+
+  it('waits for a name that differs only in letter case where the folder ignores case', async () => {
+    const disk = new FakeDisk(['/d/x', '/d/photo_1'])
+    const requests = [request('x', 'Photo_1'), request('photo_1', 'Photo_2')]
+    const caseless = (folder: string) => folder === '/d/'
+    const plan = planRenames(requests, 'posix', caseless)
+    expect(plan[0]?.after).toBe(1)
+    disk.caseless = true
+    const { kinds } = await run(disk, requests, undefined, caseless)
+    expect(kinds).toEqual(['renamed', 'renamed'])
+    expect(contents(disk)).toEqual({ '/d/Photo_1': '/d/x', '/d/Photo_2': '/d/photo_1' })
+  })
+
+  it('renames a file to its own name in another letter case without waiting for itself', async () => {
+    const requests = [request('photo.JPG', 'photo.jpg')]
+    expect(planRenames(requests, 'posix', () => true)).toEqual([
+      { kind: 'rename', request: 0, after: null },
+    ])
+  })
+
+  it('moves a file into a sub-folder and back along the exact reverse', async () => {
+    const disk = new FakeDisk(['/d/a.txt', '/d/sub/keep'])
+    expect((await run(disk, [request('a.txt', 'sub/a_m.txt')])).kinds).toEqual(['renamed'])
+    expect(contents(disk)['/d/sub/a_m.txt']).toBe('/d/a.txt')
+    expect((await run(disk, [request('sub/a_m.txt', 'a.txt')])).kinds).toEqual(['renamed'])
+    expect(contents(disk)['/d/a.txt']).toBe('/d/a.txt')
   })
 
   it('has nothing to do for an empty batch', async () => {

@@ -6,8 +6,8 @@
 // Pure code: the runner is given the function that renames one file, so the
 // plan is tested without the host.
 
-import { Locations } from '../paths/locations'
-import type { PathStyle } from '../paths/path-style'
+import { Locations, type IgnoresCase } from '../paths/locations'
+import { foldCase, reduceSlashRuns, type PathStyle } from '../paths/path-style'
 import type { RenameRecord } from '../types'
 
 /** One rename of the batch: the file `oldName` in the folder `path` is to be called `newName`. */
@@ -28,12 +28,16 @@ export type RenamePlan = readonly PlanStep[]
  * Plans the requests. Request i waits for request j when i's new name is j's
  * current name; each such wait becomes an `after` between their steps.
  */
-export function planRenames(requests: readonly RenameRequest[], style: PathStyle): RenamePlan {
+export function planRenames(
+  requests: readonly RenameRequest[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): RenamePlan {
   const count = requests.length
-  if (!anyNewNameIsAnOldName(requests)) {
+  if (!anyNewNameIsAnOldName(requests, ignoresCase !== undefined)) {
     return requests.map((_, request) => ({ kind: 'rename', request, after: null }))
   }
-  const bySource = new Locations<number>(style)
+  const bySource = new Locations<number>(style, ignoresCase)
   // Backwards, so that of two requests for one file the first is the one found.
   for (let i = count - 1; i >= 0; i--) {
     const request = requests[i] as RenameRequest
@@ -65,15 +69,17 @@ export function planRenames(requests: readonly RenameRequest[], style: PathStyle
 
 /**
  * Whether some request may wait for another: its new name is some request's
- * current name (in any folder), or it moves the file into a sub-folder. Most
- * batches have no such request, and need no map of folders at all.
+ * current name (in any folder, and in any letter case where some folder may
+ * ignore it), or it moves the file into a sub-folder. Most batches have no
+ * such request, and need no map of folders at all.
  */
-function anyNewNameIsAnOldName(requests: readonly RenameRequest[]): boolean {
+function anyNewNameIsAnOldName(requests: readonly RenameRequest[], folded: boolean): boolean {
+  const key = folded ? foldCase : (name: string) => name
   const oldNames = new Set<string>()
-  for (const request of requests) oldNames.add(request.oldName)
+  for (const request of requests) oldNames.add(key(request.oldName))
   for (const request of requests) {
     const name = request.newName
-    if (oldNames.has(name) || name.includes('/') || name.includes('\\')) return true
+    if (oldNames.has(key(name)) || name.includes('/') || name.includes('\\')) return true
   }
   return false
 }
@@ -133,10 +139,11 @@ export type RenameSettled = (ok: boolean, answer: unknown) => void
 
 export interface RunOptions {
   /**
-   * Renames the file `from` in `path` to `to`, and tells `settled` how it
-   * ended. A callback, not a promise: a batch of 100,000 makes no promise per file.
+   * Moves the file at the full path `from` to the full path `to`, and tells
+   * `settled` how it ended. A callback, not a promise: a batch of 100,000
+   * makes no promise per file.
    */
-  rename: (path: string, from: string, to: string, settled: RenameSettled) => void
+  rename: (from: string, to: string, settled: RenameSettled) => void
   /** A fresh temporary name for the request, different on every attempt. */
   temporaryName: (request: number, attempt: number) => string
   /** Called as each request is renamed. */
@@ -145,7 +152,16 @@ export interface RunOptions {
 
 const PARK_ATTEMPTS = 5
 
-/** Runs the plan: every step whose wait is over goes at once. Never rejects. */
+/** The full path of `name` (which may address a sub-folder) in the folder `path`. */
+export const fullPathOf = (path: string, name: string): string => reduceSlashRuns(path + '/' + name)
+
+/** A temporary name beside the file: in the same folder as `name`, relative to the request's folder. */
+export function parkingName(name: string, temporary: string): string {
+  const slash = Math.max(name.lastIndexOf('/'), name.lastIndexOf('\\'))
+  return slash < 0 ? temporary : name.slice(0, slash + 1) + temporary
+}
+
+/** Runs the plan: every step whose wait is over goes at once. Never rejects, always ends. */
 export function runRenamePlan(
   requests: readonly RenameRequest[],
   plan: RenamePlan,
@@ -159,6 +175,7 @@ export function runRenamePlan(
     if (list) list.push(index)
     else waiting.set(step.after, [index])
   })
+  /** The name (relative to the request's folder) each parked request waits under. */
   const parkedAs: string[] = []
   let unsettled = requests.length
 
@@ -166,36 +183,62 @@ export function runRenamePlan(
     if (unsettled === 0) resolve([])
 
     const settle = (request: number, outcome: RenameOutcome) => {
+      if (outcomes[request] !== undefined) return
       outcomes[request] = outcome
-      if (outcome.kind === 'renamed') onRenamed?.(request)
+      if (outcome.kind === 'renamed') {
+        try {
+          onRenamed?.(request)
+        } catch (error) {
+          console.error('rename progress:', error)
+        }
+      }
       if (--unsettled === 0) resolve(outcomes as RenameOutcome[])
+    }
+
+    const sendTo = (request: number, from: string, to: string, settled: RenameSettled) => {
+      const { path } = requests[request] as RenameRequest
+      try {
+        rename(fullPathOf(path, from), fullPathOf(path, to), settled)
+      } catch (error) {
+        settled(false, error)
+      }
     }
 
     /** Renames with a promise of the refusal, or null: for the few steps around a temporary name. */
     const send = (request: number, from: string, to: string) =>
-      new Promise<RenameOutcome | null>((answer) => {
-        const { path } = requests[request] as RenameRequest
-        rename(path, from, to, (ok, error) => answer(ok ? null : classifyRefusal(String(error))))
-      })
+      new Promise<RenameOutcome | null>((answer) =>
+        sendTo(request, from, to, (ok, error) =>
+          answer(ok ? null : classifyRefusal(String(error))),
+        ),
+      )
 
     const release = (step: number) => waiting.get(step)?.forEach(start)
 
-    // A step that will not run: its request never moves, so what waits for it waits in vain.
-    const abandon = (step: number, waitedFor: number) => {
-      const { kind, request } = plan[step] as PlanStep
-      // An unpark whose park failed has nothing to bring back: the request has its outcome.
-      if (kind === 'unpark' && parkedAs[request] !== undefined) {
-        void returnFromPark(request, { kind: 'blocked', waitedFor })
-      } else if (outcomes[request] === undefined) {
-        settle(request, { kind: 'blocked', waitedFor })
+    /**
+     * Steps that will not run: their requests never move, so what waits for
+     * them waits in vain. A work list, not recursion: a chain of 100,000
+     * links gives up in one loop.
+     */
+    const abandonWaitingOn = (step: number, request: number) => {
+      const work: [step: number, waitedFor: number][] = []
+      for (const next of waiting.get(step) ?? []) work.push([next, request])
+      while (work.length > 0) {
+        const [next, waitedFor] = work.pop() as [number, number]
+        const { kind, request: nextRequest } = plan[next] as PlanStep
+        // An unpark whose park succeeded has a file to bring back.
+        if (kind === 'unpark' && parkedAs[nextRequest] !== undefined) {
+          void returnFromPark(nextRequest, { kind: 'blocked', waitedFor })
+        } else {
+          settle(nextRequest, { kind: 'blocked', waitedFor })
+        }
+        for (const after of waiting.get(next) ?? []) work.push([after, nextRequest])
       }
-      waiting.get(step)?.forEach((next) => abandon(next, request))
     }
 
     const fail = (step: number, outcome: RenameOutcome) => {
       const { request } = plan[step] as PlanStep
       settle(request, outcome)
-      waiting.get(step)?.forEach((next) => abandon(next, request))
+      abandonWaitingOn(step, request)
     }
 
     // A parked file that cannot go on goes back to its own name, if that is still free.
@@ -206,16 +249,20 @@ export function runRenamePlan(
       else settle(request, { kind: 'parked', temporaryName: temporary, error: errorOf(back) })
     }
 
-    async function park(step: number, request: number, attempt: number): Promise<void> {
-      const temporary = temporaryName(request, attempt)
-      const refusal = await send(request, (requests[request] as RenameRequest).oldName, temporary)
-      if (refusal === null) {
-        parkedAs[request] = temporary
-        release(step)
-      } else if (refusal.kind === 'targetTaken' && attempt + 1 < PARK_ATTEMPTS) {
-        await park(step, request, attempt + 1)
-      } else {
-        fail(step, refusal)
+    async function park(step: number, request: number): Promise<void> {
+      const { oldName } = requests[request] as RenameRequest
+      for (let attempt = 0; ; attempt++) {
+        const temporary = parkingName(oldName, temporaryName(request, attempt))
+        const refusal = await send(request, oldName, temporary)
+        if (refusal === null) {
+          parkedAs[request] = temporary
+          release(step)
+          return
+        }
+        if (refusal.kind !== 'targetTaken' || attempt + 1 >= PARK_ATTEMPTS) {
+          fail(step, refusal)
+          return
+        }
       }
     }
 
@@ -224,12 +271,12 @@ export function runRenamePlan(
     function start(step: number): void {
       const { kind, request } = plan[step] as PlanStep
       if (kind === 'park') {
-        void park(step, request, 0)
+        void park(step, request)
         return
       }
-      const { path, oldName, newName } = requests[request] as RenameRequest
+      const { oldName, newName } = requests[request] as RenameRequest
       const from = kind === 'unpark' ? (parkedAs[request] as string) : oldName
-      rename(path, from, newName, (ok, error) => {
+      sendTo(request, from, newName, (ok, error) => {
         if (ok) {
           settle(request, RENAMED)
           release(step)
@@ -240,14 +287,12 @@ export function runRenamePlan(
           fail(step, refusal)
           return
         }
-        void returnFromPark(request, refusal).then(() =>
-          waiting.get(step)?.forEach((next) => abandon(next, request)),
-        )
+        void returnFromPark(request, refusal).then(() => abandonWaitingOn(step, request))
       })
     }
 
     plan.forEach((step, index) => {
-      if (step.after === null) void start(index)
+      if (step.after === null) start(index)
     })
   })
 }

@@ -44,3 +44,12 @@ export function failureLines(
   })
   return lines
 }
+
+/** The most files one message names; the table keeps every row's mark and reason. */
+export const MESSAGE_FILE_LIMIT = 100
+
+/** The first MESSAGE_FILE_LIMIT lines, and one line for the rest: "另有 N 个文件…". */
+export function boundedLines(lines: readonly string[], limit = MESSAGE_FILE_LIMIT): string[] {
+  if (lines.length <= limit) return [...lines]
+  return [...lines.slice(0, limit), `另有 ${lines.length - limit} 个文件…`]
+}

@@ -1,7 +1,10 @@
 // The progress panel of a run: the share done, the average speed and the time
-// left, shown from the start of a run until shortly after its end.
+// left, shown from the start of a run until shortly after its end. It lives
+// as long as the program, so that the batch page, left and entered again
+// while a run is in flight, shows that run.
 
-import { getCurrentScope, onScopeDispose, reactive } from 'vue'
+import { defineStore } from 'pinia'
+import { reactive } from 'vue'
 
 export const TICKER_INTERVAL_MS = 1000
 export const PANEL_HIDE_DELAY_MS = 1500
@@ -26,7 +29,7 @@ export function formatTimeLeft(left: number): string {
 const percentOf = (processed: number, total: number) =>
   total === 0 ? 0 : Math.round((processed / total) * 100)
 
-export function useProgress() {
+export const useProgress = defineStore('progress', () => {
   const progress = reactive({
     processing: false,
     percent: 0,
@@ -112,12 +115,5 @@ export function useProgress() {
     progress.waitingForPreview = waiting
   }
 
-  if (getCurrentScope()) {
-    onScopeDispose(() => {
-      stopTicker()
-      clearTimeout(hideTimer)
-    })
-  }
-
   return { progress, begin, start, countSuccess, finish, waitForPreview }
-}
+})

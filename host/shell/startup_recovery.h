@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonValue>
+#include <optional>
+#include <string>
+
+#include "page_services.h"
+
+namespace quorrel {
+
+// Offers every unfinished batch found in the journal folder and carries out
+// the user's choice, before the page loads. Answers what the page is told of
+// it (see bridge::BatchJournal): null when nothing happened, otherwise
+//   {choice: "restore"|"complete"|null, moved, failures: [{path, error}],
+//    set_aside: [path of each unreadable journal, moved aside]}
+// With several batches the counts add up and choice is the last one made.
+QJsonValue recoverUnfinishedBatches(PromptService& prompts,
+                                    const std::optional<std::string>& folder);
+
+}  // namespace quorrel

@@ -1,0 +1,86 @@
+// Times journal_begin's disk side for a batch of files in one folder: the
+// identities of the sources, the encoding, and the plan written and made
+// durable. Beside it, as the peer, the same bytes written and fsynced by
+// `dd conv=fsync`, the least any durable plan of that size costs. Prints
+// medians in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../journal/journal_file.h"
+#include "../journal/journal_writer.h"
+
+namespace {
+
+template <typename Work>
+double medianMilliseconds(int runs, Work work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quorrel::journal;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FOLDER_OF_FILES STATE_FOLDER [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::string state = argv[2];
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+
+    Plan plan;
+    for (const std::string& name : namesIn(folder)) {
+        const std::string from = folder + "/" + name;
+        plan.steps.push_back({{from, from + ".new"}, {}});
+    }
+    std::vector<const std::string*> sources;
+    for (const PlannedStep& planned : plan.steps) sources.push_back(&planned.step.from);
+
+    const double oneByOne = medianMilliseconds(runs, [&] {
+        for (const std::string* source : sources) identityOf(*source);
+    });
+    const double identities = medianMilliseconds(runs, [&] {
+        const auto found = identitiesOf(sources);
+        for (std::size_t i = 0; i < found.size(); ++i) plan.steps[i].source = found[i];
+    });
+    std::string bytes;
+    const double encode = medianMilliseconds(runs, [&] { bytes = encodePlan(plan); });
+    const double begin = medianMilliseconds(runs, [&] {
+        auto writer = JournalWriter::begin(state, plan);
+        if (!writer.ok() || !writer.value()->end().ok()) std::exit(1);
+    });
+    const std::string peerFile = state + "/peer.bin";
+    const std::string input = state + "/plan.bin";
+    std::ofstream(input, std::ios::binary) << bytes;
+    const std::string command = "dd if='" + input + "' of='" + peerFile +
+                                "' bs=4M conv=fsync status=none && rm -f '" + peerFile + "'";
+    const double peer = medianMilliseconds(runs, [&] {
+        if (std::system(command.c_str()) != 0) std::exit(1);
+    });
+    std::remove(input.c_str());
+
+    std::printf("steps %zu, plan %zu bytes\n", plan.steps.size(), bytes.size());
+    std::printf("identities: read with the folder %.1f ms, looked up one by one %.1f ms\n",
+                identities, oneByOne);
+    std::printf("encoding %.1f ms; written and made durable %.1f ms\n", encode, begin);
+    const double ours = identities + encode + begin;
+    std::printf(
+        "journal_begin's disk side %.1f ms; dd conv=fsync of the same bytes %.1f ms; "
+        "ratio %.2f\n",
+        ours, peer, ours / peer);
+    return 0;
+}

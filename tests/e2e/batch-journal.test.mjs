@@ -1,0 +1,207 @@
+// A batch's journal across a crash: the journal commands are called over the
+// page's channel, the program is killed in the middle of a batch, and the next
+// start offers to restore or complete it before the page loads. Closing the
+// window while a batch is journalled asks first.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { sleep, startApp, waitFor } from './harness.mjs'
+import { clickAt, focusWindow, programWindow, sendKeys } from './x-input.mjs'
+
+const PARK = '.quorrel-00000000000a.tmp'
+const BEFORE = { a: 'A', b: 'B', c: 'C', x: 'X' }
+const AFTER = { a: 'C', b: 'A', c: 'B', y: 'X' }
+// A ring a → b → c → a, with a parked first, and x → y beside it; in the
+// order the page plans it.
+const PLAN = [
+  ['a', PARK],
+  [PARK, 'b'],
+  ['b', 'c'],
+  ['c', 'a'],
+  ['x', 'y'],
+]
+// The order it makes them in: each waits for its target to be given up.
+const EXECUTION = [0, 3, 2, 1, 4]
+
+let scratch
+let stateHome
+
+before(() => {
+  scratch = mkdtempSync(join(tmpdir(), 'quorrel-journal-e2e-'))
+})
+
+after(() => rmSync(scratch, { recursive: true, force: true }))
+
+function filesIn(folder) {
+  const found = {}
+  for (const name of readdirSync(folder)) found[name] = readFileSync(join(folder, name), 'utf8')
+  return found
+}
+
+function journalsIn() {
+  try {
+    return readdirSync(join(stateHome, 'quorrel'))
+  } catch {
+    return []
+  }
+}
+
+/**
+ * The files of one test, and a state folder of its own for the programs it
+ * starts (the program keeps its journals under the platform's state folder).
+ */
+function freshFolder(name) {
+  stateHome = mkdtempSync(join(scratch, `${name}-state-`))
+  process.env.XDG_STATE_HOME = stateHome
+  const folder = mkdtempSync(join(scratch, `${name}-`))
+  for (const [file, content] of Object.entries(BEFORE)) writeFileSync(join(folder, file), content)
+  return folder
+}
+
+/** Calls host commands over a web channel of the test's own, one at a time. */
+async function hostCaller(page) {
+  await page.evaluate(
+    () =>
+      new Promise((ready) => {
+        new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
+          const host = channel.objects.quorrel
+          const waiting = new Map()
+          let nextId = 1
+          host.commandsAnswered.connect((answers) => {
+            for (const [id, ok, value] of answers) waiting.get(id)?.({ ok, value })
+          })
+          window.__hostCall = (command, args) =>
+            new Promise((resolve) => {
+              const id = nextId++
+              waiting.set(id, resolve)
+              host.invoke([[id, command, args]])
+            })
+          ready()
+        })
+      }),
+  )
+  return (command, args) =>
+    page.evaluate((command, args) => window.__hostCall(command, args), command, args)
+}
+
+/** Starts a batch of the plan and makes its first `made` renames, as the page does. */
+async function startBatch(call, folder, made) {
+  const steps = PLAN.map(([from, to]) => ({ from: join(folder, from), to: join(folder, to) }))
+  assert.deepEqual(await call('journal_begin', { kind: 'execute', steps }), {
+    ok: true,
+    value: null,
+  })
+  for (const { from, to } of EXECUTION.slice(0, made).map((index) => steps[index])) {
+    const answer = await call('undo_rename', { oldPath: to, newPath: from })
+    assert.equal(answer.ok, true, JSON.stringify(answer))
+  }
+}
+
+async function crashInTheMiddle(folder) {
+  const app = await startApp()
+  try {
+    const call = await hostCaller(app.page)
+    // a parked, c → a made: the ring is half done.
+    await startBatch(call, folder, 2)
+    app.process.kill('SIGKILL')
+    await app.exited
+  } finally {
+    await app.close()
+  }
+  assert.equal(journalsIn().filter((name) => name.endsWith('.journal')).length, 1)
+}
+
+describe('a batch cut short by a crash', () => {
+  for (const { answer, expected, choice } of [
+    { answer: '还原', expected: BEFORE, choice: 'restore' },
+    { answer: '完成', expected: AFTER, choice: 'complete' },
+  ]) {
+    test(`"${answer}" at the next start leaves every file where it belongs`, async () => {
+      const folder = freshFolder(choice)
+      await crashInTheMiddle(folder)
+      assert.ok(filesIn(folder)[PARK], 'a file is parked when the program dies')
+
+      const app = await startApp({ dialogAnswers: [answer] })
+      try {
+        const [asked] = app.dialogLog()
+        assert.equal(asked.kind, 'recovery')
+        assert.match(asked.text, /共 4 个文件，已完成 1 个/)
+        assert.deepEqual(filesIn(folder), expected)
+        assert.deepEqual(journalsIn(), [])
+
+        const call = await hostCaller(app.page)
+        const report = await call('journal_recovery_report', {})
+        assert.deepEqual(report, {
+          ok: true,
+          value: { choice, moved: choice === 'restore' ? 2 : 3, failures: [], set_aside: [] },
+        })
+        assert.deepEqual(await call('journal_recovery_report', {}), { ok: true, value: null })
+      } finally {
+        await app.close()
+      }
+    })
+  }
+
+  test('"稍后" keeps the journal, and the start after offers it again', async () => {
+    const folder = freshFolder('later')
+    await crashInTheMiddle(folder)
+    const cut = filesIn(folder)
+
+    for (const answer of ['稍后', '还原']) {
+      const app = await startApp({ dialogAnswers: [answer] })
+      try {
+        assert.equal(app.dialogLog()[0]?.kind, 'recovery')
+      } finally {
+        await app.close()
+      }
+      if (answer === '稍后') {
+        assert.deepEqual(filesIn(folder), cut)
+        assert.equal(journalsIn().length, 1)
+      }
+    }
+    assert.deepEqual(filesIn(folder), BEFORE)
+    assert.deepEqual(journalsIn(), [])
+  })
+})
+
+describe('quitting during a batch', () => {
+  test('asks first, and once confirmed leaves the journal for the next start', async () => {
+    const folder = freshFolder('quit')
+    const app = await startApp({ dialogAnswers: ['取消', '确定'] })
+    try {
+      const call = await hostCaller(app.page)
+      await startBatch(call, folder, 1)
+      const win = await programWindow()
+      const quit = () => {
+        focusWindow(win)
+        clickAt({ x: win.x + 25, y: win.y + 10 }) // the "Quorrel" menu
+      }
+      quit()
+      await sleep(500)
+      sendKeys('Up', 'Return') // the last item: Quit
+      await waitFor('the question', () => app.dialogLog().length === 1)
+      assert.deepEqual(app.dialogLog()[0], {
+        kind: 'quit',
+        text: '重命名尚未完成，确定要退出吗？',
+      })
+      await sleep(500)
+      assert.equal(app.process.exitCode, null, 'cancelled: the program goes on')
+
+      quit()
+      await sleep(500)
+      sendKeys('Up', 'Return')
+      const { code, signal } = await app.exited
+      assert.deepEqual({ code, signal }, { code: 0, signal: null })
+    } finally {
+      await app.close()
+    }
+    assert.equal(journalsIn().length, 1)
+
+    const next = await startApp({ dialogAnswers: ['还原'] })
+    await next.close()
+    assert.deepEqual(filesIn(folder), BEFORE)
+    assert.deepEqual(journalsIn(), [])
+  })
+})
