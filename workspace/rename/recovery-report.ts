@@ -6,19 +6,25 @@ import { errorText } from '../errors'
 import { toast } from '../page/toast'
 import { boundedLines } from './rename-report'
 
-const DONE_TEXTS: Record<RecoveryReport['choice'], string> = {
+const DONE_TEXTS: Record<NonNullable<RecoveryReport['choice']>, string> = {
   restore: '已还原上次未完成的重命名',
   complete: '已完成上次未完成的重命名',
 }
 
 export function showRecoveryReport(report: RecoveryReport): void {
-  const done = `${DONE_TEXTS[report.choice]}：${report.moved} 个文件已移动`
-  if (report.failures.length === 0) {
-    toast.success(done)
-    return
+  if (report.choice !== null) {
+    const done = `${DONE_TEXTS[report.choice]}：${report.moved} 个文件已移动`
+    if (report.failures.length === 0) {
+      toast.success(done)
+    } else {
+      const lines = boundedLines(report.failures.map(({ path, error }) => `${path}（${error}）`))
+      toast.warning(`${done}；以下文件未能移动：\n${lines.join('\n')}`)
+    }
   }
-  const lines = boundedLines(report.failures.map(({ path, error }) => `${path}（${error}）`))
-  toast.warning(`${done}；以下文件未能移动：\n${lines.join('\n')}`)
+  if (report.set_aside.length > 0) {
+    const lines = boundedLines(report.set_aside)
+    toast.error(`以下重命名日志无法读取，已另存，未作任何改动：\n${lines.join('\n')}`)
+  }
 }
 
 /** Asks the host whether a recovery ran at start, and tells the user what it did. */
