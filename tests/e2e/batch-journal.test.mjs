@@ -8,7 +8,6 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { sleep, startApp, waitFor } from './harness.mjs'
-import { waitForToast } from './page-driver.mjs'
 import { clickAt, focusWindow, programWindow, sendKeys } from './x-input.mjs'
 
 const PARK = '.quorrel-00000000000a.tmp'
@@ -134,7 +133,14 @@ describe('a batch cut short by a crash', () => {
 
         // The page tells what was done once it has loaded, and the report is handed out once.
         const done = choice === 'restore' ? '已还原上次未完成的重命名' : '已完成上次未完成的重命名'
-        await waitForToast(app.page, `${done}：${choice === 'restore' ? 2 : 3} 个文件已移动`)
+        const told = `${done}：${choice === 'restore' ? 2 : 3} 个文件已移动`
+        await waitFor(`the message "${told}"`, () =>
+          app.page.$$eval(
+            '.el-message',
+            (shown, told) => shown.some((m) => m.textContent.trim() === told),
+            told,
+          ),
+        )
         const call = await hostCaller(app.page)
         assert.deepEqual(await call('journal_recovery_report', {}), { ok: true, value: null })
       } finally {

@@ -1,17 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { toast } from '../page/toast'
-import { showRecoveryReport } from './recovery-report'
+import { showToast } from '../page/toast'
+import { RECOVERY_TOAST_MS, showRecoveryReport } from './recovery-report'
 import type { RecoveryReport } from '../host'
 
-vi.mock('../page/toast', () => ({
-  toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
-}))
+vi.mock('../page/toast', () => ({ showToast: vi.fn() }))
 
-/** Every toast shown, as "kind: text". */
+/** Every toast shown, as "kind: text", each staying the recovery's while. */
 const shown = () =>
-  (['success', 'warning', 'error'] as const).flatMap((kind) =>
-    vi.mocked(toast[kind]).mock.calls.map(([text]) => `${kind}: ${text}`),
-  )
+  vi.mocked(showToast).mock.calls.map(([kind, text, duration]) => {
+    expect(duration).toBe(RECOVERY_TOAST_MS)
+    return `${kind}: ${text}`
+  })
 
 const report = (extra: Partial<RecoveryReport>): RecoveryReport => ({
   choice: 'restore',
