@@ -5,8 +5,9 @@ import * as ElementPlusIcons from '@element-plus/icons-vue'
 import 'element-plus/dist/index.css'
 import App from './App.vue'
 import { router } from './router'
-import { appCommandsKey, createAppCommands } from '@workspace/app-commands'
+import { appCommandsKey, createAppCommands } from '@workspace/page/app-commands'
 import { activateMenuItem } from '@workspace/host'
+import { reportRecovery } from '@workspace/rename/recovery-report'
 import { routeEditingKeys } from './editing-keys'
 import './style/global.css'
 import { loadBuildInfo } from './about/build-info'
@@ -22,4 +23,5 @@ app.provide(appCommandsKey, commands)
 app.mount('#app')
 void loadBuildInfo()
 void commands.listenToHost()
+void reportRecovery()
 routeEditingKeys(window, activateMenuItem)

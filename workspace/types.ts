@@ -1,7 +1,7 @@
 // The records that travel through the batch page: a file of the list, its
 // preview row, the filters that narrow the list and the renames of a batch.
 
-/** One file of the list. Its full path and its identity key are `path` + "/" + `name`. */
+/** One file of the list. Its full path is `path` + "/" + `name`; its identity is `fileKey`. */
 export interface FileEntry {
   readonly name: string
   readonly path: string
@@ -57,6 +57,3 @@ export interface RenameRecord {
 
 /** The renames of one executed batch, in preview order. */
 export type RenameOperation = readonly RenameRecord[]
-
-export const entryKey = (entry: { path: string; name: string }): string =>
-  entry.path + '/' + entry.name

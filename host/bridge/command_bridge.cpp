@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 #include <QJsonObject>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <charconv>
@@ -24,10 +25,16 @@ Reply fromDone(const fs::Done& done) {
     return done.ok() ? Reply{true, "null", QJsonValue(QJsonValue::Null)} : failure(done.error());
 }
 
-Reply readDir(const Arguments& args) {
-    const auto files = fs::readDir(args[0]);
-    if (!files.ok()) return failure(files.error());
-    return {true, fs::json::fromFileInfos(files.value())};
+Reply readDir(const Arguments& args, Progress& filesSoFar) {
+    const auto listing = fs::readDir(args[0], &filesSoFar);
+    if (!listing.ok()) return failure(listing.error());
+    return {true, fs::json::fromListing(listing.value()), std::nullopt};
+}
+
+Reply folderIgnoresCase(const Arguments& args) {
+    const auto ignores = fs::folderIgnoresCase(args[0]);
+    if (!ignores.ok()) return failure(ignores.error());
+    return {true, ignores.value() ? "true" : "false", QJsonValue(ignores.value())};
 }
 
 Reply getFileMetadata(const Arguments& args) {
@@ -124,7 +131,11 @@ std::optional<std::int64_t> callId(const QJsonValue& value) {
 
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table{
-        {"read_dir", {{"path", ArgumentType::String}}, Thread::Main, readDir},
+        {"read_dir", {{"path", ArgumentType::String}}, Thread::OwnTask, nullptr, readDir},
+        {"folder_ignores_case",
+         {{"path", ArgumentType::String}},
+         Thread::WorkerPool,
+         folderIgnoresCase},
         {"get_file_metadata",
          {{"path", ArgumentType::String}},
          Thread::WorkerPool,
@@ -133,11 +144,13 @@ const std::vector<Command>& commandTable() {
          {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
          Thread::WorkerPool,
          renameFile,
+         nullptr,
          renameFileMove},
         {"undo_rename",
          {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
          Thread::WorkerPool,
          undoRename,
+         nullptr,
          undoRenameMove},
     };
     return table;
@@ -192,6 +205,10 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             answeredHere.push_back({*id, command->handler(values)});
             continue;
         }
+        if (command->thread == Thread::OwnTask) {
+            startOwnTask(*id, *command, std::move(values));
+            continue;
+        }
         group.push_back({*id, command->handler, command->moveOf, std::move(values)});
         if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
@@ -225,6 +242,34 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
             if (batchJournal) batchJournal->recordMoves(moves);
             return answers;
         }));
+}
+
+void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments arguments) {
+    auto progress = std::make_shared<Progress>(0);
+    auto* watcher = new QFutureWatcher<Reply>(this);
+    // The ticker is the watcher's child, and goes with it.
+    auto* ticker = new QTimer(watcher);
+    QString event = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
+    event.replace('_', '-').append(QStringLiteral("-progress"));
+    const QString subject = QString::fromStdString(arguments.empty() ? "" : arguments.front());
+    connect(ticker, &QTimer::timeout, this,
+            [this, progress, id, event, subject, told = std::uint64_t(0)]() mutable {
+                const std::uint64_t count = progress->load(std::memory_order_relaxed);
+                if (count == told) return;
+                told = count;
+                emit progressed(
+                    event,
+                    QJsonObject{{"id", double(id)}, {"path", subject}, {"count", double(count)}});
+            });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticker, id] {
+        ticker->stop();  // no report after the answer
+        deliver({{id, watcher->result()}});
+        watcher->deleteLater();
+    });
+    watcher->setFuture(
+        QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
+                           progress] { return handler(arguments, *progress); }));
+    ticker->start(kProgressInterval);
 }
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +22,14 @@ class BatchJournal;
 
 enum class ArgumentType { String };
 
-enum class Thread { Main, WorkerPool };
+// Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
+// on the pool. OwnTask: long work, a pool task of its own per call, that
+// reports how far it has come.
+enum class Thread { Main, WorkerPool, OwnTask };
+
+// How far an OwnTask call has come (files listed, say): the handler advances
+// it, the dispatcher reads it.
+using Progress = std::atomic<std::uint64_t>;
 
 struct Argument {
     std::string_view key;
@@ -44,6 +53,8 @@ struct Command {
     std::vector<Argument> arguments;
     Thread thread;
     Reply (*handler)(const Arguments&);
+    // Instead of handler, for Thread::OwnTask.
+    Reply (*reportingHandler)(const Arguments&, Progress&) = nullptr;
     // For a rename: the move it made, to be journalled once it succeeded.
     journal::Step (*moveOf)(const Arguments&) = nullptr;
 };
@@ -59,9 +70,11 @@ const std::vector<Command>& commandTable();
 // main-thread commands are answered together once the batch has been read;
 // the worker-pool commands run in groups of calls, and each group's answers
 // come back on the dispatcher's thread when it ends, in no defined order among
-// the groups. Small answers (renames, metadata, rejections) come as a list of
-// [id, ok, value], to travel in one channel message; a group that holds a
-// listing comes as text lines
+// the groups. An OwnTask call runs alone and, while it runs, is reported at
+// most every kProgressInterval as the event "<command in kebab case>-progress"
+// with {"id", "path" (its first argument), "count"}. Small answers (renames, metadata, rejections)
+// come as a list of [id, ok, value], to travel in one channel message; a group that holds a listing
+// comes as text lines
 //   "<id> <1 on success, 0 on failure> <result or error as JSON>\n"
 // for the page to read in one piece.
 class Dispatcher : public QObject {
@@ -81,10 +94,12 @@ public:
 
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
+    static constexpr int kProgressInterval = 100;  // milliseconds
 
 signals:
     // One of the two is empty.
     void answered(const QJsonArray& answers, const QByteArray& lines);
+    void progressed(const QString& event, const QJsonObject& payload);
 
 private:
     struct PooledCall;
@@ -93,6 +108,7 @@ private:
         Reply reply;
     };
     void startGroup(std::vector<PooledCall> group);
+    void startOwnTask(std::int64_t id, const Command& command, Arguments arguments);
     void deliver(const std::vector<Answer>& answers);
 
     std::shared_ptr<std::atomic<bool>> stopped_;

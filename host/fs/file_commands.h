@@ -1,16 +1,24 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "file_info.h"
 #include "result.h"
 
 namespace quorrel::fs {
 
-// Lists every file below folder, sub-folders included, without following links.
-// Fails whole when the folder or any sub-folder cannot be read.
-Result<std::vector<FileInfo>> readDir(const std::string& folder);
+// Lists every file below folder, sub-folders included, without following
+// links. A sub-folder that cannot be read, at the start or partway, is
+// skipped and named in the listing; the folder itself failing fails the
+// call, with its path. When filesSoFar is given, the walk stores in it, now
+// and then, how many files it has found.
+Result<Listing> readDir(const std::string& folder,
+                        std::atomic<std::uint64_t>* filesSoFar = nullptr);
+
+// Whether the file system that holds folder ignores letter case there.
+Result<bool> folderIgnoresCase(const std::string& folder);
 
 // Size and modification time of path, following links.
 Result<FileMetadata> getFileMetadata(const std::string& path);

@@ -14,6 +14,21 @@ struct FileInfo {
     std::int64_t modifiedAt = 0;  // milliseconds since the epoch, never negative
 };
 
+// A folder below the listed one that could not be read, with the system's text.
+struct SkippedFolder {
+    std::string path;
+    std::string error;
+};
+
+// What readDir found: the files, the sub-folders it could not read (nothing
+// of them is listed), and the folders listed whose file system ignores letter
+// case, each in the form of the records' path.
+struct Listing {
+    std::vector<FileInfo> files;
+    std::vector<SkippedFolder> skipped;
+    std::vector<std::string> caseless;
+};
+
 struct FileMetadata {
     std::uint64_t size = 0;
     std::int64_t modifiedAt = 0;

@@ -97,9 +97,9 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::string fromFileInfos(const std::vector<FileInfo>& files) {
-    std::string out;
-    out.reserve(files.size() * 128);
+namespace {
+
+void appendFileInfos(std::string& out, const std::vector<FileInfo>& files) {
     out += '[';
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileInfo& file = files[i];
@@ -115,6 +115,30 @@ std::string fromFileInfos(const std::vector<FileInfo>& files) {
         out += '}';
     }
     out += ']';
+}
+
+}  // namespace
+
+std::string fromListing(const Listing& listing) {
+    std::string out;
+    out.reserve(listing.files.size() * 128 + 64);
+    out += "{\"files\":";
+    appendFileInfos(out, listing.files);
+    out += ",\"skipped\":[";
+    for (std::size_t i = 0; i < listing.skipped.size(); ++i) {
+        if (i != 0) out += ',';
+        out += "{\"path\":";
+        appendString(out, listing.skipped[i].path);
+        out += ",\"error\":";
+        appendString(out, listing.skipped[i].error);
+        out += '}';
+    }
+    out += "],\"caseless\":[";
+    for (std::size_t i = 0; i < listing.caseless.size(); ++i) {
+        if (i != 0) out += ',';
+        appendString(out, listing.caseless[i]);
+    }
+    out += "]}";
     return out;
 }
 

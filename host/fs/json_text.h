@@ -14,7 +14,8 @@ void appendString(std::string& out, std::string_view text);
 
 std::string quoted(std::string_view text);
 
-std::string fromFileInfos(const std::vector<FileInfo>& files);
+// {"files": [...], "skipped": [{"path", "error"}...], "caseless": [...]}
+std::string fromListing(const Listing& listing);
 
 std::string fromMetadata(const FileMetadata& metadata);
 

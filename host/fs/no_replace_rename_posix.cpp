@@ -1,10 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
+#include "folder_lock.h"
 #include "no_replace_rename.h"
 #include "path_rules.h"
 
@@ -17,29 +21,91 @@ std::string lastComponent(const std::string& path) {
     return separator == std::string::npos ? trimmed : trimmed.substr(separator + 1);
 }
 
+std::string folderOf(const std::string& path) {
+    const auto parent = path_rules::parentOf(path);
+    return parent && !parent->empty() ? *parent : std::string(".");
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     }
     return true;
+}
+
+bool isListed(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return true;  // unknown: count the name as taken
+    bool found = false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    if (!found && errno != 0) found = true;  // the listing broke off: unknown again
+    ::closedir(dir);
+    return found;
 }
 
 // Whether to, which exists, is the very entry from: the same inode reached
 // under another spelling of its name. Two hard links of one file are two
 // entries, so a file with several links only counts when the names match
-// apart from letter case.
+// apart from letter case. Some file systems (FUSE ones among them) number an
+// entry anew for each spelling it is looked up by: there, a name that differs
+// from the source's only in letter case, that the folder finds but does not
+// list, is the source found by a folder that ignores case.
 bool isSameEntry(const std::string& from, const std::string& to) {
     struct stat a {
     }, b{};
     if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0) return false;
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return false;
-    return a.st_nlink == 1 || equalIgnoringAsciiCase(lastComponent(from), lastComponent(to));
+    const std::string fromName = lastComponent(from), toName = lastComponent(to);
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        return a.st_nlink == 1 || equalIgnoringAsciiCase(fromName, toName);
+    }
+    return a.st_dev == b.st_dev && folderOf(from) == folderOf(to) &&
+           equalIgnoringAsciiCase(fromName, toName) && !isListed(folderOf(to), toName);
+}
+
+// The lock of the folder that to lands in, under one key for every spelling
+// of that folder: its real path, in lower case since the file systems that
+// need the lock mostly ignore case.
+std::string folderKey(const std::string& to) {
+    const std::string folder = folderOf(to);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    std::string key = real != nullptr ? real : folder;
+    std::free(real);
+    for (char& c : key) c = lowerAscii(c);
+    return key;
 }
 
 int plainRename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames a source found already under the target's name: a change of letter
+// case goes through, anything else is taken. Under the folder's lock, so that
+// no other of our renames takes the name between the look and the rename.
+int renameOntoItself(const std::string& from, const std::string& to) {
+    FolderLock lock(folderKey(to));
+    return isSameEntry(from, to) ? plainRename(from, to) : EEXIST;
+}
+
+// Where the system can neither refuse to replace nor link (FAT and exFAT
+// through FUSE): look that the target is free, then rename. Other programs may
+// still race the two steps; our own renames into the folder wait for each
+// other.
+int checkedRename(const std::string& from, const std::string& to) {
+    FolderLock lock(folderKey(to));
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 && !isSameEntry(from, to)) return EEXIST;
+    return plainRename(from, to);
 }
 
 bool flagUnsupported(int error) {
@@ -59,8 +125,8 @@ int systemNoReplaceRename(const std::string& from, const std::string& to) {
 
 // For file systems that refuse the no-replace flag: a hard link cannot be made
 // over an existing name, so link-then-unlink is as safe as the flag. Where
-// links are refused too (folders, FAT), check for the target just before the
-// plain rename.
+// links are refused too (folders, FAT), check for the target under the
+// folder's lock.
 int renameByLinking(const std::string& from, const std::string& to) {
     if (::link(from.c_str(), to.c_str()) == 0) {
         if (::unlink(from.c_str()) == 0) return 0;
@@ -69,14 +135,12 @@ int renameByLinking(const std::string& from, const std::string& to) {
         return error;
     }
     const int linkError = errno;
-    if (linkError == EEXIST) return isSameEntry(from, to) ? plainRename(from, to) : EEXIST;
+    if (linkError == EEXIST) return renameOntoItself(from, to);
     if (linkError != EPERM && linkError != EMLINK && linkError != EXDEV &&
         !flagUnsupported(linkError)) {
         return linkError;
     }
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0 && !isSameEntry(from, to)) return EEXIST;
-    return plainRename(from, to);
+    return checkedRename(from, to);
 }
 
 }  // namespace
@@ -84,7 +148,7 @@ int renameByLinking(const std::string& from, const std::string& to) {
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
     const int error = systemNoReplaceRename(from, to);
     if (error == 0) return 0;
-    if (error == EEXIST) return isSameEntry(from, to) ? plainRename(from, to) : EEXIST;
+    if (error == EEXIST) return renameOntoItself(from, to);
     if (flagUnsupported(error)) return renameByLinking(from, to);
     return error;
 }

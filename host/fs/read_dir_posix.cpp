@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "case_rules_posix.h"
 #include "file_commands.h"
 #include "os_error.h"
 #include "path_rules.h"
+#include "read_dir_fault.h"
 #include "time_conversion.h"
 
 namespace quorrel::fs {
@@ -19,7 +21,7 @@ public:
     // Takes ownership of fd, also when fdopendir fails.
     explicit DirectoryStream(int fd) : dir_(::fdopendir(fd)) {
         if (dir_ == nullptr) {
-            error_ = errno;
+            openError_ = errno;
             ::close(fd);
         }
     }
@@ -29,13 +31,22 @@ public:
         if (dir_ != nullptr) ::closedir(dir_);
     }
 
-    int openError() const { return error_; }
+    int openError() const { return openError_; }
     int fd() const { return ::dirfd(dir_); }
-    const dirent* next() { return ::readdir(dir_); }
+    // The next entry, or null at the end and on an error, which error() then
+    // tells from the end.
+    const dirent* next() {
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        readError_ = entry == nullptr ? errno : 0;
+        return entry;
+    }
+    int readError() const { return readError_; }
 
 private:
     DIR* dir_;
-    int error_ = 0;
+    int openError_ = 0;
+    int readError_ = 0;
 };
 
 bool isDotOrDotDot(const char* name) {
@@ -47,46 +58,87 @@ FileInfo makeFileInfo(const char* name, const std::string& folderPath, const str
                     millisecondsSinceEpoch(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
 }
 
-// Lists the folder open as fd, reached as folderPath. Answers the error number
-// of the first folder that cannot be read, or 0.
-int walk(int fd, const std::string& folderPath, std::vector<FileInfo>& out) {
-    DirectoryStream stream(fd);
-    if (stream.openError() != 0) return stream.openError();
-    const std::string recordPath = path_rules::withoutTrailingSeparators(folderPath);
-    while (const dirent* entry = stream.next()) {
-        const char* name = entry->d_name;
-        if (isDotOrDotDot(name)) continue;
+class Walk {
+public:
+    Walk(Listing& out, std::atomic<std::uint64_t>* filesSoFar)
+        : out_(out), filesSoFar_(filesSoFar) {}
 
-        struct stat st {};
-        const bool knownDirectory = entry->d_type == DT_DIR;
-        if (!knownDirectory) {
-            // An entry that vanished or cannot be queried is skipped, not fatal.
-            if (::fstatat(stream.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // Lists the folder open as fd, reached as folderPath. Answers 0, or the
+    // error number that kept the folder from being read to its end; then
+    // nothing of it stays in the listing.
+    int list(int fd, const std::string& folderPath) {
+        DirectoryStream stream(fd);
+        if (stream.openError() != 0) return stream.openError();
+        const Marks marks = mark();
+        const std::string recordPath = path_rules::withoutTrailingSeparators(folderPath);
+        if (caseRules_.ignoresCase(stream.fd())) out_.caseless.push_back(recordPath);
+        for (std::size_t read = 0;; ++read) {
+            if (const int fault = read_dir_fault::check(folderPath, read); fault != 0) {
+                return dropSince(marks, fault);
+            }
+            const dirent* entry = stream.next();
+            if (entry == nullptr) break;
+            const char* name = entry->d_name;
+            if (isDotOrDotDot(name)) continue;
+
+            struct stat st {};
+            const bool knownDirectory = entry->d_type == DT_DIR;
+            if (!knownDirectory) {
+                // An entry that vanished or cannot be queried is skipped, not fatal.
+                if (::fstatat(stream.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            }
+            if (knownDirectory || S_ISDIR(st.st_mode)) {
+                listSubFolder(stream.fd(), name, path_rules::join(folderPath, name));
+                continue;
+            }
+            out_.files.push_back(makeFileInfo(name, recordPath, st));
+            if (filesSoFar_ != nullptr && out_.files.size() % 1024 == 0) tell();
         }
-        if (knownDirectory || S_ISDIR(st.st_mode)) {
-            const std::string subPath = path_rules::join(folderPath, name);
-            const int subFd =
-                ::openat(stream.fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (subFd < 0) return errno;
-            if (const int error = walk(subFd, subPath, out); error != 0) return error;
-            continue;
-        }
-        out.push_back(makeFileInfo(name, recordPath, st));
+        if (stream.readError() != 0) return dropSince(marks, stream.readError());
+        if (filesSoFar_ != nullptr) tell();
+        return 0;
     }
-    return 0;
-}
+
+private:
+    struct Marks {
+        std::size_t files, skipped, caseless;
+    };
+
+    Marks mark() const { return {out_.files.size(), out_.skipped.size(), out_.caseless.size()}; }
+
+    int dropSince(const Marks& marks, int error) {
+        out_.files.resize(marks.files);
+        out_.skipped.resize(marks.skipped);
+        out_.caseless.resize(marks.caseless);
+        return error;
+    }
+
+    void listSubFolder(int parentFd, const char* name, const std::string& path) {
+        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = fd < 0 ? errno : list(fd, path);
+        if (error != 0) out_.skipped.push_back({path, osErrorText(error)});
+    }
+
+    void tell() { filesSoFar_->store(out_.files.size(), std::memory_order_relaxed); }
+
+    Listing& out_;
+    std::atomic<std::uint64_t>* filesSoFar_;
+    CaseRules caseRules_;
+};
 
 }  // namespace
 
-Result<std::vector<FileInfo>> readDir(const std::string& folder) {
+Result<Listing> readDir(const std::string& folder, std::atomic<std::uint64_t>* filesSoFar) {
+    const auto failure = [&](int error) {
+        return Result<Listing>::failure(folder + ": " + osErrorText(error));
+    };
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Result<std::vector<FileInfo>>::failure(osErrorText(errno));
-
-    std::vector<FileInfo> files;
-    if (const int error = walk(fd, folder, files); error != 0) {
-        return Result<std::vector<FileInfo>>::failure(osErrorText(error));
+    if (fd < 0) return failure(errno);
+    Listing listing;
+    if (const int error = Walk(listing, filesSoFar).list(fd, folder); error != 0) {
+        return failure(error);
     }
-    return Result<std::vector<FileInfo>>::success(std::move(files));
+    return Result<Listing>::success(std::move(listing));
 }
 
 Result<FileMetadata> getFileMetadata(const std::string& path) {

@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <optional>
+
 #include "file_commands.h"
 #include "os_error.h"
 #include "path_rules.h"
+#include "read_dir_fault.h"
 #include "reparse_points_windows.h"
 #include "wide_text_windows.h"
 
@@ -44,46 +47,109 @@ bool isDotOrDotDot(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
-DWORD walk(const std::string& folder, const std::string& recordPath, std::vector<FileInfo>& out) {
-    const std::wstring pattern = toSystemPath(path_rules::join(folder, "*"));
-    WIN32_FIND_DATAW data;
-    FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find.valid()) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+// Windows' file systems ignore letter case, so every folder listed is named
+// in the listing's caseless folders.
+class Walk {
+public:
+    Walk(Listing& out, std::atomic<std::uint64_t>* filesSoFar)
+        : out_(out), filesSoFar_(filesSoFar) {}
+
+    // Lists folder, whose files' records carry recordPath. Answers 0, or the
+    // error that kept the folder from being read to its end; then nothing of
+    // it stays in the listing.
+    DWORD list(const std::string& folder, const std::string& recordPath) {
+        const std::wstring pattern = toSystemPath(path_rules::join(folder, "*"));
+        WIN32_FIND_DATAW data;
+        FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
+        if (!find.valid()) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) return error;
+            out_.caseless.push_back(recordPath);  // a drive root without a single entry
+            return 0;
+        }
+        const Marks marks = mark();
+        out_.caseless.push_back(recordPath);
+        for (std::size_t read = 1;; ++read) {
+            addEntry(folder, recordPath, data);
+            if (const int fault = read_dir_fault::check(folder, read); fault != 0) {
+                return dropSince(marks, static_cast<DWORD>(fault));
+            }
+            if (!::FindNextFileW(find.get(), &data)) break;
+        }
+        if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
+            return dropSince(marks, error);
+        }
+        if (filesSoFar_ != nullptr) tell();
+        return 0;
     }
-    do {
-        if (isDotOrDotDot(data.cFileName)) continue;
+
+private:
+    struct Marks {
+        std::size_t files, skipped, caseless;
+    };
+
+    Marks mark() const { return {out_.files.size(), out_.skipped.size(), out_.caseless.size()}; }
+
+    DWORD dropSince(const Marks& marks, DWORD error) {
+        out_.files.resize(marks.files);
+        out_.skipped.resize(marks.skipped);
+        out_.caseless.resize(marks.caseless);
+        return error;
+    }
+
+    void addEntry(const std::string& folder, const std::string& recordPath,
+                  const WIN32_FIND_DATAW& data) {
+        if (isDotOrDotDot(data.cFileName)) return;
         const std::string name = fromWide(data.cFileName);
         if (isFolder(data)) {
             const std::string sub = path_rules::join(folder, name);
-            if (const DWORD error = walk(sub, sub, out); error != 0) return error;
-            continue;
+            if (const DWORD error = list(sub, sub); error != 0) {
+                out_.skipped.push_back({sub, osErrorText(static_cast<int>(error))});
+            }
+            return;
         }
         const std::uint64_t size =
             (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        out.push_back(
+        out_.files.push_back(
             FileInfo{name, recordPath, size, millisecondsFromFileTime(data.ftLastWriteTime)});
-    } while (::FindNextFileW(find.get(), &data));
-    const DWORD error = ::GetLastError();
-    return error == ERROR_NO_MORE_FILES ? 0 : error;
+        if (filesSoFar_ != nullptr && out_.files.size() % 1024 == 0) tell();
+    }
+
+    void tell() { filesSoFar_->store(out_.files.size(), std::memory_order_relaxed); }
+
+    Listing& out_;
+    std::atomic<std::uint64_t>* filesSoFar_;
+};
+
+std::optional<DWORD> notAFolderError(const std::string& folder) {
+    const DWORD attributes = ::GetFileAttributesW(toSystemPath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
+    return std::nullopt;
 }
 
 }  // namespace
 
-Result<std::vector<FileInfo>> readDir(const std::string& folder) {
-    const DWORD attributes = ::GetFileAttributesW(toSystemPath(folder).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return Result<std::vector<FileInfo>>::failure(osErrorText(::GetLastError()));
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return Result<std::vector<FileInfo>>::failure(osErrorText(ERROR_DIRECTORY));
-    std::vector<FileInfo> files;
-    if (const DWORD error = walk(folder, path_rules::withoutTrailingSeparators(folder), files);
+Result<Listing> readDir(const std::string& folder, std::atomic<std::uint64_t>* filesSoFar) {
+    const auto failure = [&](DWORD error) {
+        return Result<Listing>::failure(folder + ": " + osErrorText(static_cast<int>(error)));
+    };
+    if (const auto error = notAFolderError(folder)) return failure(*error);
+    Listing listing;
+    if (const DWORD error =
+            Walk(listing, filesSoFar).list(folder, path_rules::withoutTrailingSeparators(folder));
         error != 0) {
-        return Result<std::vector<FileInfo>>::failure(osErrorText(static_cast<int>(error)));
+        return failure(error);
     }
-    return Result<std::vector<FileInfo>>::success(std::move(files));
+    return Result<Listing>::success(std::move(listing));
+}
+
+Result<bool> folderIgnoresCase(const std::string& folder) {
+    if (const auto error = notAFolderError(folder))
+        return Result<bool>::failure(osErrorText(static_cast<int>(*error)));
+    return Result<bool>::success(true);
 }
 
 Result<FileMetadata> getFileMetadata(const std::string& path) {

@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include "file_commands.h"
 #include "no_replace_rename.h"
@@ -20,6 +21,37 @@ std::optional<std::string> refusalOf(const std::string& folder, const std::strin
             return "新名称不能经由链接离开文件所在的文件夹";
     }
     return std::nullopt;
+}
+
+// The part of path below folder, or nothing when path does not lie below it.
+std::optional<std::string> partBelow(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return std::nullopt;
+    std::size_t rest = folder.size();
+    if (!path_rules::isSeparator(folder.back()) &&
+        (rest == path.size() || !path_rules::isSeparator(path[rest]))) {
+        return std::nullopt;
+    }
+    while (rest < path.size() && path_rules::isSeparator(path[rest])) ++rest;
+    if (rest == path.size()) return std::nullopt;
+    return path.substr(rest);
+}
+
+// A rename from one full path to another keeps to one folder as renameFile
+// does: one end lies in the folder, the other in it or in a sub-folder, and
+// neither is reached through a link or climbs out of it.
+std::optional<std::string> refusalOfEnds(const std::string& from, const std::string& to) {
+    for (const auto& [end, other] : {std::pair(&from, &to), std::pair(&to, &from)}) {
+        const auto folder = path_rules::parentOf(*end);
+        if (!folder) continue;
+        const auto endName = partBelow(*folder, *end), otherName = partBelow(*folder, *other);
+        if (!endName || !otherName) continue;
+        if (auto refusal = refusalOf(*folder, *endName)) return refusal;
+        return refusalOf(*folder, *otherName);
+    }
+    if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) {
+        return "新名称不能包含空字符";
+    }
+    return "新名称不能离开文件所在的文件夹";
 }
 
 Done renameFailure(const std::string& oldPath, const std::string& target,
@@ -55,6 +87,7 @@ Done renameFile(const std::string& oldPath, const std::string& newName) {
 }
 
 Done undoRename(const std::string& oldPath, const std::string& newPath) {
+    if (const auto refusal = refusalOfEnds(newPath, oldPath)) return Done::failure(*refusal);
     if (const int error = renameWithoutReplacing(newPath, oldPath); error != 0) {
         return Done::failure(osErrorText(error));
     }

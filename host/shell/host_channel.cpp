@@ -45,6 +45,11 @@ HostChannel::HostChannel(QString windowLabel, DialogService& dialogs, QObject* p
                 // again must hear of answers too, and it reads once for many.
                 emit answersReady();
             });
+    connect(dispatcher_, &bridge::Dispatcher::progressed, this,
+            [this](const QString& event, const QJsonObject& payload) {
+                emitEvent(event,
+                          QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+            });
 }
 
 void HostChannel::setJournal(std::shared_ptr<bridge::BatchJournal> journal) {

@@ -28,7 +28,8 @@ class Dispatcher;
 // list in commandsAnswered(). A folder listing waits in a queue:
 // answersReady() tells the page, which reads the queue as plain text from the
 // page scheme (see takeAnswers), so a listing reaches the page exactly as the
-// file code wrote it.
+// file code wrote it. While a folder is listed, the page hears how many files
+// so far through the event "read-dir-progress" (see bridge::Dispatcher).
 class HostChannel : public QObject {
     Q_OBJECT
 

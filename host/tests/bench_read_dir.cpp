@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     std::size_t files = 0;
     std::size_t bytes = 0;
-    const double walk =
-        medianMilliseconds(runs, [&] { files = quorrel::fs::readDir(argv[1]).value().size(); });
+    const double walk = medianMilliseconds(
+        runs, [&] { files = quorrel::fs::readDir(argv[1]).value().files.size(); });
     const double withJson = medianMilliseconds(runs, [&] {
-        bytes = quorrel::fs::json::fromFileInfos(quorrel::fs::readDir(argv[1]).value()).size();
+        bytes = quorrel::fs::json::fromListing(quorrel::fs::readDir(argv[1]).value()).size();
     });
     std::printf("%.2f %.2f %zu %zu\n", walk, withJson, files, bytes);
     return 0;

@@ -7,10 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QThreadPool>
 #include <map>
 
 #include "../bridge/answer_queue.h"
+#include "../fs/read_dir_fault.h"
 #include "qt_test_application.h"
 #include "test_support.h"
 
@@ -158,14 +160,19 @@ TEST_F(CommandBridgeTest, ListsAFolderAsTheFileCodeWroteIt) {
 
     ASSERT_TRUE(answers.at(1).ok);
     EXPECT_FALSE(answers.at(1).listed) << "a listing is read as text";
-    const QJsonObject record = answers.at(1).value.toArray().at(0).toObject();
+    const QJsonObject listing = answers.at(1).value.toObject();
+    EXPECT_EQ(listing.value("skipped"), QJsonArray());
+    EXPECT_EQ(listing.value("caseless"), QJsonArray());
+    const QJsonObject record = listing.value("files").toArray().at(0).toObject();
     EXPECT_EQ(record.value("name").toString(), "b.txt");
     EXPECT_EQ(record.value("path").toString(), folder + "/s");
     EXPECT_EQ(record.value("size").toInt(), 2);
     EXPECT_EQ(record.value("is_dir"), QJsonValue(false));
 }
 
-TEST_F(CommandBridgeTest, AnswersMainThreadCommandsAndRejectionsBeforeReturning) {
+// Nothing that touches the disk runs on the window's thread: only rejections
+// are answered before dispatch returns.
+TEST_F(CommandBridgeTest, AnswersRejectionsAtOnceAndFileCommandsFromTheirThreads) {
     testing::TempDir dir;
     const std::string file = dir.writeFile("a.txt");
     bridge::Dispatcher dispatcher;
@@ -179,15 +186,64 @@ TEST_F(CommandBridgeTest, AnswersMainThreadCommandsAndRejectionsBeforeReturning)
         call(1, "read_dir", QJsonObject{{"path", QString::fromStdString(dir.path())}}),
         call(2, "nope", QJsonObject{}),
         call(3, "get_file_metadata", QJsonObject{{"path", QString::fromStdString(file)}}),
+        call(4, "folder_ignores_case", QJsonObject{{"path", QString::fromStdString(dir.path())}}),
     }));
 
-    // The worker pool's answer comes back through the event loop, not yet run.
-    EXPECT_EQ(answers.count(1), 1u);
+    EXPECT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.count(2), 1u);
-    EXPECT_EQ(answers.count(3), 0u);
-    for (const bridge::Command& command : bridge::commandTable()) {
-        EXPECT_EQ(command.thread == bridge::Thread::Main, command.name == "read_dir")
-            << command.name;
+    QElapsedTimer clock;
+    clock.start();
+    while (answers.size() < 4 && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_TRUE(answers.at(1).ok);
+    EXPECT_EQ(answers.at(4).value, QJsonValue(false)) << "the temporary folder tells case apart";
+    EXPECT_TRUE(answers.at(4).listed);
+}
+
+// Slows the listing down once it has read 2500 entries of a folder, so that
+// progress is reported while it runs.
+int pauseAfter2500Entries(const std::string&, std::size_t entriesRead) {
+    if (entriesRead == 2500) QThread::msleep(400);
+    return 0;
+}
+
+TEST_F(CommandBridgeTest, ReportsHowManyFilesALongListingHasFound) {
+    testing::TempDir dir;
+    for (int i = 0; i < 3000; i++) dir.writeFile("f" + std::to_string(i));
+    const QString folder = QString::fromStdString(dir.path());
+    fs::read_dir_fault::set(pauseAfter2500Entries);
+
+    bridge::Dispatcher dispatcher;
+    std::map<qint64, Answer> answers;
+    std::vector<QJsonObject> reports;
+    QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                     [&](const QJsonArray& listed, const QByteArray& lines) {
+                         collect(listed, lines, answers);
+                     });
+    QObject::connect(&dispatcher, &bridge::Dispatcher::progressed,
+                     [&](const QString& event, const QJsonObject& payload) {
+                         EXPECT_EQ(event, "read-dir-progress");
+                         EXPECT_EQ(answers.count(7), 0u) << "reported after the answer";
+                         reports.push_back(payload);
+                     });
+    dispatcher.dispatch(batchOf({call(7, "read_dir", QJsonObject{{"path", folder}})}));
+    QElapsedTimer clock;
+    clock.start();
+    while (answers.empty() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    fs::read_dir_fault::set(nullptr);
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.at(7).value.toObject().value("files").toArray().size(), 3000);
+    ASSERT_FALSE(reports.empty());
+    for (const QJsonObject& report : reports) {
+        EXPECT_EQ(report.value("id").toInteger(), 7);
+        EXPECT_EQ(report.value("path").toString(), folder);
+        EXPECT_GT(report.value("count").toInteger(), 0);
+        EXPECT_LE(report.value("count").toInteger(), 3000);
     }
 }
 

@@ -24,13 +24,18 @@ TEST(JsonText, QuotesTextAndReplacesInvalidBytes) {
 }
 
 TEST(JsonText, WritesRecordsWithTheirKeys) {
-    const std::vector<FileInfo> files{{"a.txt", "/x", 12, 1700000000123LL},
-                                      {"b", "/x/y", 18446744073709551615ULL, 0}};
+    Listing listing;
+    listing.files = {{"a.txt", "/x", 12, 1700000000123LL},
+                     {"b", "/x/y", 18446744073709551615ULL, 0}};
+    listing.skipped = {{"/x/z", "Permission denied (os error 13)"}};
+    listing.caseless = {"/x", "/x/y"};
     EXPECT_EQ(
-        json::fromFileInfos(files),
-        R"([{"name":"a.txt","path":"/x","is_dir":false,"size":12,"modified_at":1700000000123},)"
-        R"({"name":"b","path":"/x/y","is_dir":false,"size":18446744073709551615,"modified_at":0}])");
-    EXPECT_EQ(json::fromFileInfos({}), "[]");
+        json::fromListing(listing),
+        R"({"files":[{"name":"a.txt","path":"/x","is_dir":false,"size":12,"modified_at":1700000000123},)"
+        R"({"name":"b","path":"/x/y","is_dir":false,"size":18446744073709551615,"modified_at":0}],)"
+        R"j("skipped":[{"path":"/x/z","error":"Permission denied (os error 13)"}],)j"
+        R"("caseless":["/x","/x/y"]})");
+    EXPECT_EQ(json::fromListing({}), R"({"files":[],"skipped":[],"caseless":[]})");
     EXPECT_EQ(json::fromMetadata({5, 6}), R"({"size":5,"modified_at":6})");
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "../fs/file_commands.h"
 #include "test_support.h"
 
@@ -21,25 +23,49 @@ TEST(ReadDir, LinkToFolderIsOneRecordOfTheLinkItself) {
 
     const auto result = readDir(dir / "listed");
     ASSERT_TRUE(result.ok()) << result.error();
-    ASSERT_EQ(result.value().size(), 1u);
-    const FileInfo& link = result.value().front();
+    ASSERT_EQ(result.value().files.size(), 1u);
+    const FileInfo& link = result.value().files.front();
     EXPECT_EQ(link.name, "link");
     EXPECT_EQ(link.size, (dir / "target").size()) << "the link's own size is its target text";
     EXPECT_EQ(link.modifiedAt, linkTime * 1000);
 }
 
-TEST(ReadDir, AnUnreadableSubFolderFailsTheWholeCall) {
+// Root reads every folder, so these walks run as an ordinary user.
+TEST(ReadDir, AnUnreadableSubFolderIsSkippedAndNamedWhileTheRestIsListed) {
     TempDir dir;
     dir.writeFile("a.txt");
     dir.writeFile("locked/b.txt");
+    dir.writeFile("open/c.txt");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 0755), 0);
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
-    // Root reads every folder, so the walk runs as an ordinary user.
     const std::string answer = testing::runAsUnprivilegedUser([&] {
         const auto result = readDir(dir.path());
+        if (!result.ok()) return "failed: " + result.error();
+        std::vector<std::string> lines;
+        for (const FileInfo& file : result.value().files) lines.push_back(file.name);
+        for (const SkippedFolder& skipped : result.value().skipped) {
+            lines.push_back("skipped " + skipped.path + ": " + skipped.error);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        return text;
+    });
+    EXPECT_EQ(answer,
+              "a.txt\nc.txt\nskipped " + (dir / "locked") + ": Permission denied (os error 13)\n");
+}
+
+TEST(ReadDir, AnUnreadableTopFolderFailsWithItsPath) {
+    TempDir dir;
+    dir.writeFile("locked/b.txt");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
+    const std::string answer = testing::runAsUnprivilegedUser([&] {
+        const auto result = readDir(dir / "locked");
         return result.ok() ? std::string("listed") : result.error();
     });
-    EXPECT_EQ(answer, "Permission denied (os error 13)");
+    EXPECT_EQ(answer, (dir / "locked") + ": Permission denied (os error 13)");
 }
 
 TEST(GetFileMetadata, FollowsLinksAndBrokenLinksFail) {

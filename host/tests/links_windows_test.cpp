@@ -34,8 +34,8 @@ TEST(ReadDirWindows, ReparsePointsToFoldersAreOneRecordSkippedUnderWine) {
 
     const auto result = readDir(dir / "listed");
     ASSERT_TRUE(result.ok()) << result.error();
-    ASSERT_EQ(result.value().size(), 2u);
-    for (const FileInfo& record : result.value()) {
+    ASSERT_EQ(result.value().files.size(), 2u);
+    for (const FileInfo& record : result.value().files) {
         EXPECT_EQ(record.path, dir / "listed");
         EXPECT_EQ(record.size, 0u) << record.name;
         EXPECT_EQ(record.modifiedAt, record.name == "junction" ? 1000000000000LL : 1100000000000LL);
@@ -73,7 +73,7 @@ TEST(RenameFileWindows, RefusesAJunctionOnTheWaySkippedUnderWine) {
     EXPECT_TRUE(testing::listNames(dir / "elsewhere").empty());
 }
 
-TEST(ReadDirWindows, AnUnreadableSubFolderFailsTheWholeCallSkippedUnderWine) {
+TEST(ReadDirWindows, AnUnreadableSubFolderIsSkippedAndNamedSkippedUnderWine) {
     if (testing::runningUnderWine()) GTEST_SKIP() << "Wine enforces no access control lists";
     TempDir dir;
     dir.writeFile("a.txt");
@@ -81,8 +81,12 @@ TEST(ReadDirWindows, AnUnreadableSubFolderFailsTheWholeCallSkippedUnderWine) {
     ASSERT_TRUE(testing::denyEveryone(dir / "locked"));
     const auto result = readDir(dir.path());
     testing::allowEveryone(dir / "locked");
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), testing::systemErrorText(5));  // ERROR_ACCESS_DENIED
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(result.value().files.size(), 1u);
+    EXPECT_EQ(result.value().files[0].name, "a.txt");
+    ASSERT_EQ(result.value().skipped.size(), 1u);
+    EXPECT_EQ(result.value().skipped[0].path, dir / "locked");
+    EXPECT_EQ(result.value().skipped[0].error, testing::systemErrorText(5));  // ACCESS_DENIED
 }
 
 }  // namespace

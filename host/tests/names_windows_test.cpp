@@ -76,9 +76,9 @@ TEST(NamesWindows, LongAndNonAsciiNamesRoundTripThroughTheSystem) {
 
         const auto listed = readDir(dir.path());
         ASSERT_TRUE(listed.ok()) << listed.error();
-        ASSERT_EQ(listed.value().size(), 1u);
-        EXPECT_EQ(listed.value()[0].name, name);
-        EXPECT_EQ(listed.value()[0].size, 7u);
+        ASSERT_EQ(listed.value().files.size(), 1u);
+        EXPECT_EQ(listed.value().files[0].name, name);
+        EXPECT_EQ(listed.value().files[0].size, 7u);
 
         const auto measured = getFileMetadata(dir / name);
         ASSERT_TRUE(measured.ok()) << measured.error();
@@ -103,8 +103,8 @@ TEST(NamesWindows, TheLongestNonAsciiNamesSkippedUnderWine) {
     ASSERT_TRUE(renameFile(a, name).ok());
     const auto listed = readDir(dir.path());
     ASSERT_TRUE(listed.ok()) << listed.error();
-    ASSERT_EQ(listed.value().size(), 1u);
-    EXPECT_EQ(listed.value()[0].name, name);
+    ASSERT_EQ(listed.value().files.size(), 1u);
+    EXPECT_EQ(listed.value().files[0].name, name);
     ASSERT_TRUE(undoRename(a, dir / name).ok());
     EXPECT_EQ(testing::readFile(a), "A");
 }
@@ -120,8 +120,8 @@ TEST(NamesWindows, AnUnpairedSurrogateIsListedAsReplacementCharacterSkippedUnder
     ::CloseHandle(file);
     const auto listed = readDir(dir.path());
     ASSERT_TRUE(listed.ok()) << listed.error();
-    ASSERT_EQ(listed.value().size(), 1u);
-    EXPECT_EQ(listed.value()[0].name, "x\xEF\xBF\xBDy.txt");
+    ASSERT_EQ(listed.value().files.size(), 1u);
+    EXPECT_EQ(listed.value().files[0].name, "x\xEF\xBF\xBDy.txt");
     ::DeleteFileW(name.c_str());
 }
 
@@ -150,8 +150,8 @@ TEST(RenameFileWindows, ChangesOnlyTheLetterCaseOnDiskSkippedUnderWine) {
     EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"Photo.jpg"});
     const auto listed = readDir(dir.path());
     ASSERT_TRUE(listed.ok()) << listed.error();
-    ASSERT_EQ(listed.value().size(), 1u);
-    EXPECT_EQ(listed.value()[0].name, "Photo.jpg");
+    ASSERT_EQ(listed.value().files.size(), 1u);
+    EXPECT_EQ(listed.value().files[0].name, "Photo.jpg");
 }
 
 // A file that another program holds open without letting others delete it
@@ -263,7 +263,7 @@ TEST_F(DriveRootWindows, ListingTheRootKeepsItsSeparator) {
     // An empty root has no "." and "..", so its enumeration finds nothing at all.
     const auto empty = readDir(root_);
     ASSERT_TRUE(empty.ok()) << empty.error();
-    EXPECT_TRUE(empty.value().empty());
+    EXPECT_TRUE(empty.value().files.empty());
 
     write("a.txt");
     write("s/b.txt");
@@ -271,8 +271,8 @@ TEST_F(DriveRootWindows, ListingTheRootKeepsItsSeparator) {
     for (const std::string& root : {drive + "\\", drive + "/"}) {
         const auto result = readDir(root);
         ASSERT_TRUE(result.ok()) << root << ": " << result.error();
-        ASSERT_EQ(result.value().size(), 2u);
-        for (const FileInfo& record : result.value())
+        ASSERT_EQ(result.value().files.size(), 2u);
+        for (const FileInfo& record : result.value().files)
             EXPECT_EQ(record.path, record.name == "a.txt" ? root : root + "s") << root;
     }
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "../fs/file_commands.h"
+#include "../fs/read_dir_fault.h"
 #include "test_support.h"
 
 namespace quorrel::fs {
@@ -33,8 +34,8 @@ TEST(ReadDir, ListsFilesOfNestedFoldersWithTheirFolders) {
         {"a.txt", dir.path()},      {"b.txt", dir / "s"},    {"c d.txt", dir / "s/deeper"},
         {"中文 😀.txt", dir.path()}, {".hidden", dir.path()},
     };
-    EXPECT_EQ(pathsByName(result.value()), expected);
-    const auto b = std::find_if(result.value().begin(), result.value().end(),
+    EXPECT_EQ(pathsByName(result.value().files), expected);
+    const auto b = std::find_if(result.value().files.begin(), result.value().files.end(),
                                 [](const FileInfo& f) { return f.name == "b.txt"; });
     EXPECT_EQ(b->size, 3u);
 }
@@ -45,7 +46,7 @@ TEST(ReadDir, KeepsSubFolderFilesTogetherInTheirFoldersPlace) {
     const auto result = readDir(dir.path());
     ASSERT_TRUE(result.ok());
     std::vector<std::string> folders;
-    for (const FileInfo& file : result.value()) {
+    for (const FileInfo& file : result.value().files) {
         if (folders.empty() || folders.back() != file.path) folders.push_back(file.path);
     }
     EXPECT_EQ(folders.size(), 2u) << "each folder's records form one run";
@@ -53,12 +54,12 @@ TEST(ReadDir, KeepsSubFolderFilesTogetherInTheirFoldersPlace) {
 
 TEST(ReadDir, EmptyTreesGiveEmptyLists) {
     TempDir dir;
-    EXPECT_TRUE(readDir(dir.path()).value().empty());
+    EXPECT_TRUE(readDir(dir.path()).value().files.empty());
     dir.makeFolder("x/y");
     dir.makeFolder("z");
     const auto result = readDir(dir.path());
     ASSERT_TRUE(result.ok());
-    EXPECT_TRUE(result.value().empty());
+    EXPECT_TRUE(result.value().files.empty());
 }
 
 TEST(ReadDir, TimesAreMillisecondsAndBefore1970IsZero) {
@@ -67,8 +68,8 @@ TEST(ReadDir, TimesAreMillisecondsAndBefore1970IsZero) {
     testing::setModifiedTime(dir.writeFile("new.txt"), 1700000000);
     const auto result = readDir(dir.path());
     ASSERT_TRUE(result.ok()) << result.error();
-    ASSERT_EQ(result.value().size(), 2u);
-    for (const FileInfo& file : result.value()) {
+    ASSERT_EQ(result.value().files.size(), 2u);
+    for (const FileInfo& file : result.value().files) {
         EXPECT_EQ(file.modifiedAt, file.name == "old.txt" ? 0 : 1700000000000LL) << file.name;
     }
 }
@@ -105,7 +106,7 @@ TEST(ReadDir, KeepsTheSeparatorsOfTheArgument) {
             {"b.txt", c.below + "s"},
             {"c.txt", c.below + "s" + sep + "t"},
         };
-        EXPECT_EQ(pathsByName(result.value()), expected) << c.argument;
+        EXPECT_EQ(pathsByName(result.value().files), expected) << c.argument;
     }
 }
 
@@ -123,8 +124,80 @@ TEST(ReadDir, FailsWithTheSystemsTextForMissingPathsAndFiles) {
     for (const auto& c : cases) {
         const auto result = readDir(c.path);
         ASSERT_FALSE(result.ok()) << c.path;
-        EXPECT_EQ(result.error(), testing::systemErrorText(c.error)) << c.path;
+        EXPECT_EQ(result.error(), c.path + ": " + testing::systemErrorText(c.error)) << c.path;
     }
+}
+
+// The temporary folder is on the system's usual file system: one that tells
+// letter case apart on Linux, one that ignores it on Windows.
+TEST(CaseRules, TheUsualFileSystemAndTheListingAgree) {
+    TempDir dir;
+    dir.writeFile("s/Mixed.txt");
+#ifdef _WIN32
+    const bool expected = true;
+#else
+    const bool expected = false;
+#endif
+    for (const std::string& folder : {dir.path(), dir / "s"}) {
+        const auto ignores = folderIgnoresCase(folder);
+        ASSERT_TRUE(ignores.ok()) << ignores.error();
+        EXPECT_EQ(ignores.value(), expected) << folder;
+    }
+    const auto listing = readDir(dir.path());
+    ASSERT_TRUE(listing.ok()) << listing.error();
+    const std::vector<std::string> caseless =
+        expected ? std::vector<std::string>{dir.path(), dir / "s"} : std::vector<std::string>{};
+    EXPECT_EQ(listing.value().caseless, caseless);
+
+    const auto missing = folderIgnoresCase(dir / "missing");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), testing::systemErrorText(testing::kErrorFileNotFound));
+}
+
+#ifdef _WIN32
+constexpr int kErrorIo = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kErrorIo = 5;  // EIO
+#endif
+
+// Reading the entries of any folder named "broken" fails after two entries.
+int breakFoldersNamedBroken(const std::string& folderPath, std::size_t entriesRead) {
+    const std::string name = "broken";
+    const bool broken = folderPath.size() >= name.size() &&
+                        folderPath.compare(folderPath.size() - name.size(), name.size(), name) == 0;
+    return broken && entriesRead == 2 ? kErrorIo : 0;
+}
+
+class ReadDirFailingPartway : public ::testing::Test {
+protected:
+    void SetUp() override { read_dir_fault::set(breakFoldersNamedBroken); }
+    void TearDown() override { read_dir_fault::set(nullptr); }
+};
+
+// Nothing of a folder that broke off is listed, not even what was read of it
+// before, nor anything of its sub-folders; the folder is named instead.
+TEST_F(ReadDirFailingPartway, ASubFolderIsSkippedWithItsPathAndTheSystemsText) {
+    TempDir dir;
+    dir.writeFile("a.txt");
+    for (const char* name : {"1", "2", "3", "4", "inner/5"})
+        dir.writeFile("s/broken/" + std::string(name));
+    dir.writeFile("s/b.txt");
+
+    const auto result = readDir(dir.path());
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::map<std::string, std::string> expected{{"a.txt", dir.path()}, {"b.txt", dir / "s"}};
+    EXPECT_EQ(pathsByName(result.value().files), expected);
+    ASSERT_EQ(result.value().skipped.size(), 1u);
+    EXPECT_EQ(result.value().skipped[0].path, dir / "s/broken");
+    EXPECT_EQ(result.value().skipped[0].error, testing::systemErrorText(kErrorIo));
+}
+
+TEST_F(ReadDirFailingPartway, TheListedFolderFailsTheCallWithItsPath) {
+    TempDir dir;
+    for (const char* name : {"1", "2", "3", "4"}) dir.writeFile("broken/" + std::string(name));
+    const auto result = readDir(dir / "broken");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), (dir / "broken") + ": " + testing::systemErrorText(kErrorIo));
 }
 
 }  // namespace

@@ -203,6 +203,52 @@ TEST(UndoRename, MovesTheFileBack) {
     EXPECT_EQ(testing::listNames(dir.path()), std::vector<std::string>{"a.txt"});
 }
 
+// Both ends of undoRename keep to one folder as renameFile's name does: a
+// file goes between the folder and its sub-folders, and no further.
+TEST(UndoRename, MovesBetweenTheFolderAndItsSubFolders) {
+    TempDir dir;
+    dir.makeFolder("sub");
+    const std::string a = dir.writeFile("a.txt", "A");
+    ASSERT_TRUE(undoRename(dir / "sub/b.txt", a).ok());
+    ASSERT_TRUE(undoRename(dir / "c.txt", dir / "sub/b.txt").ok());
+    EXPECT_EQ(testing::readFile(dir / "c.txt"), "A");
+}
+
+TEST(UndoRename, RefusesEndsThatLeaveTheFolder) {
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string a = dir.writeFile("in/a.txt", "A");
+    dir.writeFile("elsewhere/e.txt", "E");
+    dir.makeFolder("in/sub");
+    const std::string leaves = "新名称不能离开文件所在的文件夹";
+    const std::string byLink = "新名称不能经由链接离开文件所在的文件夹";
+    struct Case {
+        const char* name;
+        std::string oldPath, newPath, error;
+    };
+    std::vector<Case> cases = {
+        {"into a folder beside", dir / "elsewhere/x", a, leaves},
+        {"out of a folder beside", dir / "in/x", dir / "elsewhere/e.txt", leaves},
+        {"climbing", dir / "in/sub/../../x", a, leaves},
+        {"between two sub-folders", dir / "in/sub/x", dir / "elsewhere/e.txt", leaves},
+        {"NUL", dir / "in/x\0y"s, a, "新名称不能包含空字符"},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "in/link").c_str()), 0);
+    cases.push_back({"into a link to a folder elsewhere", dir / "in/link/x", a, byLink});
+    cases.push_back(
+        {"out of a link to a folder elsewhere", dir / "in/e.txt", dir / "in/link/e.txt", byLink});
+#endif
+    for (const auto& c : cases) {
+        const auto result = undoRename(c.oldPath, c.newPath);
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
+    }
+    EXPECT_EQ(testing::readFile(a), "A");
+    EXPECT_EQ(testing::listNames(dir / "elsewhere"), std::vector<std::string>{"e.txt"});
+    EXPECT_TRUE(testing::listNames(dir / "in/sub").empty());
+}
+
 TEST(UndoRename, FailsWithTheSystemsTextAlone) {
     TempDir dir;
     dir.writeFile("a.txt", "A");

@@ -55,16 +55,22 @@ std::string TempDir::operator/(const std::string& relative) const {
 }
 
 std::string TempDir::writeFile(const std::string& relative, const std::string& content) const {
-    const std::string full = *this / relative;
-    stdfs::create_directories(toPath(full).parent_path());
-    std::ofstream(toPath(full), std::ios::binary) << content;
-    return full;
+    return writeFileAt(*this / relative, content);
 }
 
 std::string TempDir::makeFolder(const std::string& relative) const {
-    const std::string full = *this / relative;
-    stdfs::create_directories(toPath(full));
-    return full;
+    return makeFolderAt(*this / relative);
+}
+
+std::string writeFileAt(const std::string& path, const std::string& content) {
+    stdfs::create_directories(toPath(path).parent_path());
+    std::ofstream(toPath(path), std::ios::binary) << content;
+    return path;
+}
+
+std::string makeFolderAt(const std::string& path) {
+    stdfs::create_directories(toPath(path));
+    return path;
 }
 
 std::string readFile(const std::string& path) {

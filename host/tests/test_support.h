@@ -54,6 +54,9 @@ private:
 std::filesystem::path toPath(const std::string& utf8);
 std::string fromPath(const std::filesystem::path& path);
 
+// Writes a file at a full path (creating its folders) with the given content.
+std::string writeFileAt(const std::string& path, const std::string& content = "");
+std::string makeFolderAt(const std::string& path);
 std::string readFile(const std::string& path);
 // Whether path names an entry, without following links.
 bool exists(const std::string& path);
@@ -79,6 +82,28 @@ void allowEveryone(const std::string& path);
 // Runs work in a child process that has given up root, if the tests run as
 // root, and answers what work answered.
 std::string runAsUnprivilegedUser(const std::function<std::string()>& work);
+
+// A small FAT volume in an image file, mounted through FUSE (fusefat) in a
+// temporary folder for as long as the object lives. Where it cannot be
+// mounted (no FUSE, no fusefat or mkfs.vfat), mounted() is false and
+// whyNotMounted() tells why.
+class FuseFatVolume {
+public:
+    FuseFatVolume();
+    FuseFatVolume(const FuseFatVolume&) = delete;
+    FuseFatVolume& operator=(const FuseFatVolume&) = delete;
+    ~FuseFatVolume();
+
+    bool mounted() const { return whyNotMounted_.empty(); }
+    const std::string& whyNotMounted() const { return whyNotMounted_; }
+    // The volume's root folder.
+    const std::string& path() const { return mountPoint_; }
+
+private:
+    TempDir home_;
+    std::string mountPoint_;
+    std::string whyNotMounted_;
+};
 #endif
 
 }  // namespace quorrel::testing

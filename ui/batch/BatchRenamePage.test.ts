@@ -4,14 +4,16 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import { homeDir, openDialog, readDir } from '@workspace/host'
-import { toast } from '@workspace/toast'
-import { useFileStore } from '@workspace/file-store'
+import { toast } from '@workspace/page/toast'
+import { useFileStore } from '@workspace/list/file-store'
 import { prepareRenameEngine } from '@engine/index'
-import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/app-commands'
+import { appCommandsKey, createAppCommands, type AppCommands } from '@workspace/page/app-commands'
 import BatchRenamePage from '@ui/pages/BatchRenamePage.vue'
 
-vi.mock('@workspace/host', async () => (await import('@workspace/test-host')).fakeHost())
-vi.mock('@workspace/toast', () => ({
+vi.mock('@workspace/host', async () =>
+  (await import('@workspace/test-support/fake-host')).fakeHost(),
+)
+vi.mock('@workspace/page/toast', () => ({
   toast: { success: vi.fn(), info: vi.fn(), warning: vi.fn(), error: vi.fn() },
   confirmWarning: vi.fn(),
 }))
@@ -83,7 +85,7 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
 
   it('imports a folder from the drop zone button and counts it in the header', async () => {
     vi.mocked(openDialog).mockResolvedValue('/pics')
-    vi.mocked(readDir).mockResolvedValue(listing(5))
+    vi.mocked(readDir).mockResolvedValue({ files: listing(5), skipped: [], caseless: [] })
     const page = mountPage()
     await settle()
     await button(page, '选择文件夹').trigger('click')

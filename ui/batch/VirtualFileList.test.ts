@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import { effectScope, nextTick, reactive, shallowRef } from 'vue'
-import { useFileTable } from '@workspace/file-table'
+import { useFileTable } from '@workspace/page/file-table'
 import type { PreviewRow } from '@workspace/types'
 import VirtualFileList from './VirtualFileList.vue'
 

@@ -1,0 +1,195 @@
+// The commands that reach the program from outside its pages: the menu bar
+// (and its keys) and files dropped on the window. They live as long as the
+// program, so a menu command or a drop on the Home or About page opens the
+// batch-rename page first and then acts on it. Each menu command runs behind
+// a guard flag that drops a repeat until shortly after the previous one.
+
+import { inject, nextTick, reactive, type InjectionKey } from 'vue'
+import { listen, onDragDropEvent, type DragDropEvent } from '../host'
+import { useImports } from '../list/import'
+import { guardFlag, runGuarded, type GuardFlag } from './guarded-command'
+import { errorText } from '../errors'
+import { toast } from './toast'
+
+/** What the commands act on while the batch-rename page is shown. */
+export interface ShownBatchPage {
+  listActions: {
+    selectAll(): void
+    deselectAll(): void
+    removeSelected(): void
+    clearAll(): Promise<void>
+  }
+  view: { mode: 'preview' | 'affected'; showPath: boolean }
+  execution: {
+    executeBatch(): Promise<void>
+    undoBatch(): Promise<void>
+    redoBatch(): Promise<void>
+  }
+}
+
+export const MENU_RELEASE_MS = 500
+export const MENU_IMPORT_RELEASE_MS = 1000
+export const DROP_RELEASE_MS = 500
+
+type GuardName = 'isImporting' | 'isExecuting' | 'isClearing' | 'isProcessing'
+
+interface MenuCommand {
+  event: string
+  guard: GuardName
+  run: (page: ShownBatchPage) => unknown
+}
+
+export interface AppCommandOptions {
+  /** Navigates to the batch-rename page; resolves once the route has changed. */
+  showBatchPage: () => Promise<unknown>
+}
+
+export function createAppCommands({ showBatchPage }: AppCommandOptions) {
+  const imports = useImports()
+  const guards: Record<GuardName, GuardFlag> = {
+    isImporting: guardFlag(),
+    isExecuting: guardFlag(),
+    isClearing: guardFlag(),
+    isProcessing: guardFlag(),
+  }
+  const dropZone = reactive({
+    /** Files are being dragged over the window. */
+    highlighted: false,
+    /** Dropped files are being taken in; "刷新" and "执行" wait meanwhile. */
+    importing: false,
+  })
+  let page: ShownBatchPage | undefined
+
+  /** The batch page announces itself while it is shown; the returned function withdraws it. */
+  function attachPage(shown: ShownBatchPage): () => void {
+    page = shown
+    dropZone.highlighted = false
+    return () => {
+      if (page === shown) page = undefined
+    }
+  }
+
+  /** The batch page, opened first when another page is shown. */
+  async function batchPage(): Promise<ShownBatchPage> {
+    if (!page) {
+      await showBatchPage()
+      await nextTick()
+    }
+    if (!page) throw new Error('the batch-rename page did not open')
+    return page
+  }
+
+  const importBehindFlag = (run: () => Promise<void>) =>
+    runGuarded(guards.isImporting, run, MENU_IMPORT_RELEASE_MS)
+
+  const menuCommands: readonly MenuCommand[] = [
+    {
+      event: 'menu-import-files',
+      guard: 'isProcessing',
+      run: () => importBehindFlag(imports.importFiles),
+    },
+    {
+      event: 'menu-import-folder',
+      guard: 'isProcessing',
+      run: () => importBehindFlag(imports.importFolder),
+    },
+    { event: 'menu-select-all', guard: 'isProcessing', run: (p) => p.listActions.selectAll() },
+    { event: 'menu-deselect-all', guard: 'isProcessing', run: (p) => p.listActions.deselectAll() },
+    {
+      event: 'menu-remove-selected',
+      guard: 'isProcessing',
+      run: (p) => p.listActions.removeSelected(),
+    },
+    { event: 'menu-clear-all', guard: 'isClearing', run: (p) => p.listActions.clearAll() },
+    { event: 'menu-preview-mode', guard: 'isProcessing', run: (p) => (p.view.mode = 'preview') },
+    { event: 'menu-affected-mode', guard: 'isProcessing', run: (p) => (p.view.mode = 'affected') },
+    {
+      event: 'menu-toggle-path',
+      guard: 'isProcessing',
+      run: (p) => (p.view.showPath = !p.view.showPath),
+    },
+    { event: 'menu-execute', guard: 'isExecuting', run: (p) => p.execution.executeBatch() },
+    { event: 'menu-undo', guard: 'isProcessing', run: (p) => p.execution.undoBatch() },
+    { event: 'menu-redo', guard: 'isProcessing', run: (p) => p.execution.redoBatch() },
+  ]
+
+  /** Runs a menu command behind its flag; resolves false when the flag dropped it. */
+  async function runMenuCommand(event: string): Promise<boolean> {
+    const command = menuCommands.find((candidate) => candidate.event === event)
+    if (!command) return false
+    try {
+      return await runGuarded(
+        guards[command.guard],
+        async () => command.run(await batchPage()),
+        MENU_RELEASE_MS,
+      )
+    } catch (error) {
+      console.error(`${event}:`, error)
+      return true
+    }
+  }
+
+  async function takeDrop(paths: readonly string[]): Promise<void> {
+    dropZone.importing = true
+    try {
+      await batchPage()
+      dropZone.highlighted = false
+      await imports.importDroppedPaths(paths)
+    } catch (error) {
+      toast.error(`文件处理失败: ${errorText(error)}`)
+    } finally {
+      dropZone.importing = false
+    }
+  }
+
+  /** Lights the drop zone while files are over the window and takes them in when dropped. */
+  async function onDragDrop(event: DragDropEvent): Promise<void> {
+    if (guards.isImporting.held) return
+    if (event.type === 'drop') {
+      await runGuarded(guards.isImporting, () => takeDrop(event.paths), DROP_RELEASE_MS)
+      return
+    }
+    try {
+      await batchPage()
+      dropZone.highlighted = event.type === 'hover'
+    } catch (error) {
+      console.error('drag and drop:', error)
+    }
+  }
+
+  /**
+   * Registers the listeners one after another, for the life of the program;
+   * a failure stops the rest.
+   */
+  async function listenToHost(): Promise<void> {
+    try {
+      for (const { event } of menuCommands) {
+        await listen(event, () => void runMenuCommand(event))
+      }
+      await onDragDropEvent((event) => void onDragDrop(event))
+    } catch (error) {
+      console.error('设置事件监听器失败:', error)
+    }
+  }
+
+  return {
+    imports,
+    dropZone,
+    guards,
+    attachPage,
+    runMenuCommand,
+    onDragDrop,
+    listenToHost,
+  }
+}
+
+export type AppCommands = ReturnType<typeof createAppCommands>
+
+export const appCommandsKey: InjectionKey<AppCommands> = Symbol('app-commands')
+
+/** The program's command layer, for the pages. */
+export function useAppCommands(): AppCommands {
+  const commands = inject(appCommandsKey)
+  if (!commands) throw new Error('useAppCommands() needs the app commands to be provided')
+  return commands
+}

@@ -1,0 +1,131 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { effectScope, nextTick, reactive, shallowRef } from 'vue'
+import { BATCH_SIZE, useFileTable, type SortConfig } from './file-table'
+import type { PreviewRow } from '../types'
+
+const rows = (count: number, changed: (i: number) => boolean = () => false): PreviewRow[] =>
+  Array.from({ length: count }, (_, i) => ({
+    name: `f${String(i).padStart(3, '0')}.txt`,
+    newName: changed(i) ? `new${i}.txt` : `f${String(i).padStart(3, '0')}.txt`,
+    path: '/p',
+    size: (i * 7919) % 1000,
+    lastModified: 0,
+  }))
+
+function setup(items: PreviewRow[], sort: SortConfig = { prop: '', order: null }) {
+  const preview = shallowRef<readonly PreviewRow[]>(items)
+  const view = reactive({ mode: 'preview' as 'preview' | 'affected', sort })
+  const scope = effectScope()
+  const table = scope.run(() => useFileTable({ items: preview, view }))!
+  return { table, preview, view, scope }
+}
+
+/** The body scrolled to its end, as the renderer reports it. */
+const atEnd = { scrollHeight: 1000, scrollTop: 600, clientHeight: 400 }
+const atTop = { scrollHeight: 8000, scrollTop: 0, clientHeight: 400 }
+
+beforeEach(() => vi.useFakeTimers())
+afterEach(() => vi.useRealTimers())
+
+describe('the file table', () => {
+  it('loads 450 rows in batches of 200 as the user nears the end', async () => {
+    const { table } = setup(rows(450))
+    expect(table.displayedRows.value).toHaveLength(200)
+    table.scrolled(atTop)
+    expect(table.loading.value).toBe(false)
+
+    table.scrolled(atEnd)
+    expect(table.loading.value).toBe(true)
+    await vi.advanceTimersByTimeAsync(99)
+    expect(table.displayedRows.value).toHaveLength(200)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(table.displayedRows.value).toHaveLength(400)
+    expect(table.loading.value).toBe(false)
+    table.scrolled(atEnd)
+    await vi.advanceTimersByTimeAsync(100)
+    expect(table.displayedRows.value).toHaveLength(450)
+    table.scrolled(atEnd)
+    expect(table.loading.value).toBe(false)
+  })
+
+  it('shows only changed rows in the affected mode, from the first batch at the top', async () => {
+    const { table, view } = setup(rows(450, (i) => i % 15 === 0))
+    table.scrolled(atEnd)
+    await vi.advanceTimersByTimeAsync(100)
+    view.mode = 'affected'
+    await nextTick()
+    expect(table.displayedRows.value).toHaveLength(30)
+    expect(table.rewinds.value).toBe(1)
+    table.scrolled(atEnd)
+    expect(table.loading.value).toBe(false)
+  })
+
+  it('sorts the loaded rows and merges a further batch into the order', async () => {
+    const items = rows(450)
+    const { table } = setup(items, { prop: 'size', order: 'ascending' })
+    const sizes = () => table.displayedRows.value.map((row) => row.size)
+    expect(sizes()).toEqual(
+      items
+        .slice(0, BATCH_SIZE)
+        .map((row) => row.size)
+        .sort((a, b) => a - b),
+    )
+    table.scrolled(atEnd)
+    await vi.advanceTimersByTimeAsync(100)
+    expect(sizes()).toHaveLength(400)
+    expect(sizes()).toEqual([...sizes()].sort((a, b) => a - b))
+  })
+
+  it('forgets ticked files when a further batch loads, the rows change or the order changes', async () => {
+    const items = rows(450)
+    const { table, preview, view } = setup(items)
+    const tick = () => items.slice(0, 3).forEach((row) => table.toggleRow(row, true))
+
+    tick()
+    expect(table.selectedCount.value).toBe(3)
+    expect(table.selectedRows().map((row) => row.name)).toEqual([
+      'f000.txt',
+      'f001.txt',
+      'f002.txt',
+    ])
+    table.scrolled(atEnd)
+    await vi.advanceTimersByTimeAsync(100)
+    expect(table.selectedCount.value).toBe(0)
+
+    tick()
+    preview.value = items.slice()
+    await nextTick()
+    expect(table.selectedCount.value).toBe(0)
+
+    tick()
+    view.sort = { prop: 'name', order: 'descending' }
+    await nextTick()
+    expect(table.selectedCount.value).toBe(0)
+  })
+
+  it('keeps a ticked file ticked by its key, whatever row object stands for it', () => {
+    const items = rows(3)
+    const { table } = setup(items)
+    table.toggleRow({ ...items[1]! }, true)
+    expect(table.isSelected(items[1]!)).toBe(true)
+    expect(table.isSelected(items[0]!)).toBe(false)
+  })
+
+  it('selects every filtered row with "全选", also the ones the affected mode hides, and loads them all', async () => {
+    const items = rows(450, (i) => i < 30)
+    const { table, view } = setup(items)
+    view.mode = 'affected'
+    await nextTick()
+    table.selectAll()
+    expect(table.selectedRows()).toHaveLength(450)
+    expect(table.displayedRows.value.every(table.isSelected)).toBe(true)
+    view.mode = 'preview'
+    await nextTick()
+    table.selectAll()
+    expect(table.displayedRows.value).toHaveLength(450)
+    table.toggleRow(items[5]!, false)
+    expect(table.selectedCount.value).toBe(449)
+    table.clearSelection()
+    expect(table.selectedRows()).toEqual([])
+  })
+})

@@ -1,0 +1,95 @@
+// Finds, before anything is touched, the preview rows whose new name cannot be
+// given: a name the file system would refuse or that leaves the folder, a name
+// that two rows of one folder get, and a name that a listed file keeps. A row
+// whose new name is the current name of another row that moves away is not a
+// conflict: the rename plan waits for that row. In a folder whose file system
+// ignores letter case, names that differ only in case are the same name.
+
+import { Locations, type IgnoresCase } from '../paths/locations'
+import { newNameProblem, subFolderOf } from '../paths/name-rules'
+import type { PathStyle } from '../paths/path-style'
+import type { FileEntry, PreviewRow } from '../types'
+
+/** What the table says of a row beside its new name. */
+export type RowNote =
+  | { readonly kind: 'conflict'; readonly reason: string }
+  /** The file moves into a sub-folder of its folder, named in full. */
+  | { readonly kind: 'moves'; readonly folder: string }
+
+export type RowNotes = ReadonlyMap<PreviewRow, RowNote>
+
+/**
+ * One pass over the changed rows and one over the listed files, with a map
+ * per folder from each wanted name to the rows that want it. `files` is the
+ * whole list, filtered out or not: a file the filters hide keeps its name too.
+ */
+export function findRowNotes(
+  rows: readonly PreviewRow[],
+  files: readonly FileEntry[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): RowNotes {
+  const notes = new Map<PreviewRow, RowNote>()
+  const conflict = (row: PreviewRow, reason: string) => notes.set(row, { kind: 'conflict', reason })
+
+  // Rows by the name they want. Names are nearly always wanted once, so each
+  // row costs one insertion; only when a name comes twice are its rows found.
+  const changed: PreviewRow[] = []
+  const wanted = new Locations<PreviewRow>(style, ignoresCase)
+  let sharedNames: Locations<PreviewRow[]> | undefined
+  for (const row of rows) {
+    if (row.newName === row.name) continue
+    changed.push(row)
+    const problem = newNameProblem(row.newName, style)
+    if (problem !== null) conflict(row, problem)
+    else if (!wanted.set(row.path, row.newName, row)) {
+      sharedNames ??= new Locations(style, ignoresCase)
+      sharedNames.set(row.path, row.newName, [])
+    }
+  }
+  if (changed.length === 0) return notes
+  if (sharedNames) {
+    const shared: PreviewRow[][] = []
+    for (const row of changed) {
+      if (notes.has(row)) continue
+      const rowsWanting = sharedNames.get(row.path, row.newName)
+      if (rowsWanting && rowsWanting.push(row) === 1) shared.push(rowsWanting)
+    }
+    for (const rowsWanting of shared) {
+      for (const row of rowsWanting) {
+        conflict(row, `另有 ${rowsWanting.length - 1} 个文件也将得到这个新名称`)
+      }
+    }
+  }
+
+  // A listed file at a wanted name blocks the row that wants it unless it moves
+  // away. Which rows move is only worked out once such a file is found.
+  let moving: Locations<true> | undefined
+  const movesAway = (file: FileEntry) => {
+    if (!moving) {
+      moving = new Locations<true>(style, ignoresCase)
+      for (const row of changed) if (!notes.has(row)) moving.set(row.path, row.name, true)
+    }
+    return moving.has(file.path, file.name)
+  }
+  const blocked: PreviewRow[] = []
+  for (const file of files) {
+    const row = wanted.get(file.path, file.name)
+    if (row !== undefined && !notes.has(row) && !movesAway(file)) blocked.push(row)
+  }
+  // A row that cannot move keeps its name, which blocks the row that wanted it, and so on.
+  while (blocked.length > 0) {
+    const row = blocked.pop() as PreviewRow
+    if (notes.has(row)) continue
+    conflict(row, `新名称与保持原名的文件“${row.newName}”相同`)
+    const waiting = wanted.get(row.path, row.name)
+    if (waiting !== undefined && !notes.has(waiting)) blocked.push(waiting)
+  }
+
+  for (const row of changed) {
+    if (notes.has(row)) continue
+    const subFolder = subFolderOf(row.newName, style)
+    if (subFolder !== null) notes.set(row, { kind: 'moves', folder: row.path + '/' + subFolder })
+  }
+  return notes
+}

@@ -1,0 +1,297 @@
+// Renaming on disk. Execute, undo and redo take one road (`runBatch`): their
+// renames become a plan (chains wait, cycles go through a temporary name),
+// the host journals the plan, the plan runs with every independent rename in
+// flight at once, each file ends with one outcome, and the file list and the
+// history then follow where every file is. One run at a time, for the whole
+// program.
+
+import type { ShallowRef } from 'vue'
+import { journalBegin, journalEnd, moveFileThen, type BatchKind, type JournalStep } from '../host'
+import { useFileStore } from '../list/file-store'
+import { useHistoryStore } from './history-store'
+import { errorText } from '../errors'
+import type { RowNotes } from '../preview/conflicts'
+import { Locations } from '../paths/locations'
+import { hostPathStyle } from '../paths/path-style'
+import {
+  endName,
+  fullPathOf,
+  parkingName,
+  planRenames,
+  runRenamePlan,
+  type RenameOutcome,
+  type RenamePlan,
+  type RenameRequest,
+} from './rename-plan'
+import { boundedLines, failureLines } from './rename-report'
+import { confirmWarning, toast } from '../page/toast'
+import { useRunGuard } from '../page/run-guard'
+import { useProgress } from './use-progress'
+import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
+
+export { formatTimeLeft, PANEL_HIDE_DELAY_MS, TICKER_INTERVAL_MS } from './use-progress'
+
+export interface ExecutionOptions {
+  preview: Readonly<ShallowRef<readonly PreviewRow[]>>
+  /** The conflicts the preview found for its rows. */
+  rowNotes?: Readonly<ShallowRef<RowNotes>>
+  /** The outcome of the latest preview pass, once it has settled. */
+  settledPreview?: () => Promise<unknown>
+}
+
+/** A temporary name that nobody would choose: hidden, and marked as the program's. */
+function randomTemporaryName(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(6))
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')
+  return `.quorrel-${hex}.tmp`
+}
+
+/** Where the file of each request is now, for the requests whose file moved. */
+function movedRecords(
+  requests: readonly RenameRequest[],
+  outcomes: readonly RenameOutcome[],
+): RenameRecord[] {
+  const moved: RenameRecord[] = []
+  requests.forEach((request, i) => {
+    const name = endName(request, outcomes[i] as RenameOutcome)
+    if (name !== request.oldName)
+      moved.push({ path: request.path, oldName: request.oldName, newName: name })
+  })
+  return moved
+}
+
+/** The plan's steps as the journal keeps them: full paths, temporary names included. */
+function journalSteps(
+  requests: readonly RenameRequest[],
+  plan: RenamePlan,
+  parkedAs: (request: number) => string,
+): JournalStep[] {
+  return plan.map(({ kind, request }) => {
+    const { path, oldName, newName } = requests[request] as RenameRequest
+    const parked = kind === 'rename' ? '' : fullPathOf(path, parkedAs(request))
+    if (kind === 'park') return { from: fullPathOf(path, oldName), to: parked }
+    return {
+      from: kind === 'unpark' ? parked : fullPathOf(path, oldName),
+      to: fullPathOf(path, newName),
+    }
+  })
+}
+
+/** What a batch left: each request's outcome, and the records of the files that moved. */
+interface BatchResult {
+  outcomes: RenameOutcome[]
+  moved: RenameRecord[]
+}
+
+/** How undo and redo replay an operation of the history, whose records run forward. */
+interface Replay {
+  kind: 'undo' | 'redo'
+  texts: { success: string; failure: string; partial: string }
+  take: () => RenameOperation | undefined
+  /** The rename that the record asks for in this direction. */
+  request: (record: RenameRecord) => RenameRequest
+  /** The record still to replay, for a file that is now at `now`. */
+  remaining: (record: RenameRecord, now: string) => RenameRecord
+  settle: (replayed: RenameOperation, remaining: RenameOperation) => void
+}
+
+export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOptions) {
+  const fileStore = useFileStore()
+  const historyStore = useHistoryStore()
+  const panel = useProgress()
+  const guard = useRunGuard()
+
+  /**
+   * Temporary names for a run: none that a listed file of the folder has (the
+   * disk refuses one that exists, and the plan then asks again). The first
+   * name of each parked request is chosen before the run, for the journal.
+   */
+  function temporaryNames(requests: readonly RenameRequest[]) {
+    let listed: Locations<true> | undefined
+    const first = new Map<number, string>()
+    const fresh = (request: number): string => {
+      if (!listed) {
+        listed = new Locations(hostPathStyle())
+        for (const file of fileStore.files) listed.set(file.path, file.name, true)
+      }
+      const { path, oldName } = requests[request] as RenameRequest
+      let name = randomTemporaryName()
+      while (listed.has(path, parkingName(oldName, name))) name = randomTemporaryName()
+      return name
+    }
+    const firstName = (request: number): string => {
+      let name = first.get(request)
+      if (name === undefined) first.set(request, (name = fresh(request)))
+      return name
+    }
+    return {
+      /** Where the request parks first, relative to its folder. */
+      parkedAs: (request: number) =>
+        parkingName((requests[request] as RenameRequest).oldName, firstName(request)),
+      next: (request: number, attempt: number) =>
+        attempt === 0 ? firstName(request) : fresh(request),
+    }
+  }
+
+  /**
+   * The road of every batch: requests → plan → journal → run → outcomes →
+   * file list → history (`record`) → journal closed. Fails only when the
+   * journal cannot be written, before anything has moved.
+   */
+  async function runBatch(
+    kind: BatchKind,
+    requests: readonly RenameRequest[],
+    record: (result: BatchResult) => void,
+  ): Promise<BatchResult> {
+    const plan = planRenames(requests, hostPathStyle(), fileStore.ignoresCase)
+    const temporary = temporaryNames(requests)
+    await journalBegin(kind, journalSteps(requests, plan, temporary.parkedAs))
+    panel.start(requests.length)
+    const outcomes = await runRenamePlan(requests, plan, {
+      rename: moveFileThen,
+      temporaryName: temporary.next,
+      onRenamed: panel.countSuccess,
+    })
+    const result = { outcomes, moved: movedRecords(requests, outcomes) }
+    try {
+      fileStore.updateFiles(result.moved)
+      record(result)
+    } finally {
+      await journalEnd().catch((error) => console.error('journal_end:', error))
+    }
+    return result
+  }
+
+  /**
+   * The renames to send: the changed rows, once the user has agreed to leave
+   * the conflicting ones alone. They are taken before the question, since a
+   * preview pass writes the new names of the rows it keeps.
+   */
+  async function requestsToSend(): Promise<RenameRequest[] | null> {
+    // Never rename from a pass that has not finished: wait for it, visibly.
+    panel.waitForPreview(true)
+    try {
+      await settledPreview?.()
+    } finally {
+      panel.waitForPreview(false)
+    }
+    const notes = rowNotes?.value
+    const toSend: RenameRequest[] = []
+    const conflicting: string[] = []
+    for (const row of preview.value) {
+      if (!isChanged(row)) continue
+      const note = notes?.get(row)
+      if (note?.kind === 'conflict') conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
+      else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
+    }
+    if (toSend.length + conflicting.length === 0) {
+      toast.warning('没有可重命名的文件')
+      return null
+    }
+    if (conflicting.length === 0) return toSend
+    if (toSend.length === 0) {
+      toast.warning(
+        '以下文件的新名称存在冲突，未重命名任何文件：\n' + boundedLines(conflicting).join('\n'),
+      )
+      return null
+    }
+    const proceed = await confirmWarning(
+      `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 ${toSend.length} 个文件？`,
+      '提示',
+    )
+    return proceed ? toSend : null
+  }
+
+  async function execute(): Promise<void> {
+    let requests: RenameRequest[] | null
+    try {
+      requests = await requestsToSend()
+    } catch (error) {
+      toast.error(`执行失败: ${errorText(error)}`)
+      return
+    }
+    if (requests === null) return
+
+    panel.begin(requests.length)
+    try {
+      const { outcomes } = await runBatch('execute', requests, ({ moved }) => {
+        if (moved.length > 0) historyStore.addNewOperation(moved)
+      })
+      const failures = failureLines(requests, outcomes)
+      if (failures.length === 0) {
+        toast.success('重命名完成')
+        panel.finish('success')
+      } else {
+        toast.warning('以下文件重命名失败：\n' + boundedLines(failures).join('\n'))
+        panel.finish('exception')
+      }
+    } catch (error) {
+      toast.error(`重命名操作失败: ${errorText(error)}`)
+      panel.finish('exception')
+    }
+  }
+
+  /**
+   * Replays the operation on top of its stack in the replay's direction; the
+   * records whose file arrived move to the other stack, the others stay,
+   * each written from where its file is now.
+   */
+  async function replay({ kind, texts, take, request, remaining, settle }: Replay): Promise<void> {
+    const operation = take()
+    if (!operation) return
+    const requests = operation.map(request)
+    panel.begin(requests.length)
+    try {
+      const { outcomes } = await runBatch(kind, requests, ({ outcomes }) => {
+        const replayed: RenameRecord[] = []
+        const left: RenameRecord[] = []
+        operation.forEach((record, index) => {
+          const outcome = outcomes[index] as RenameOutcome
+          if (outcome.kind === 'renamed') replayed.push(record)
+          else left.push(remaining(record, endName(requests[index] as RenameRequest, outcome)))
+        })
+        settle(replayed, left)
+      })
+      const failures = failureLines(requests, outcomes)
+      if (failures.length === 0) {
+        toast.success(texts.success)
+        panel.finish('success')
+      } else {
+        const lines = boundedLines(failures).join('\n')
+        toast.error(`${texts.failure}: ${errorText(new Error(texts.partial))}\n${lines}`)
+        panel.finish('exception')
+      }
+    } catch (error) {
+      toast.error(`${texts.failure}: ${errorText(error)}`)
+      panel.finish('exception')
+    }
+  }
+
+  // Frozen here, so that the history keeps them as they are instead of copying.
+  const record = (path: string, oldName: string, newName: string): RenameRecord =>
+    Object.freeze({ path, oldName, newName })
+
+  const UNDO: Replay = {
+    kind: 'undo',
+    texts: { success: '撤销成功', failure: '撤销失败', partial: '部分文件撤销失败' },
+    take: () => historyStore.getLastOperation(),
+    request: ({ path, oldName, newName }) => ({ path, oldName: newName, newName: oldName }),
+    remaining: ({ path, oldName }, now) => record(path, oldName, now),
+    settle: (undone, left) => historyStore.settleUndo(undone, left),
+  }
+
+  const REDO: Replay = {
+    kind: 'redo',
+    texts: { success: '重做成功', failure: '重做失败', partial: '部分文件重做失败' },
+    take: () => historyStore.getNextOperation(),
+    request: (forward) => forward,
+    remaining: ({ path, newName }, now) => record(path, now, newName),
+    settle: (redone, left) => historyStore.settleRedo(redone, left),
+  }
+
+  const executeBatch = () => guard.exclusively('execute', execute).then(() => undefined)
+  const undoBatch = () => guard.exclusively('undo', () => replay(UNDO)).then(() => undefined)
+  const redoBatch = () => guard.exclusively('redo', () => replay(REDO)).then(() => undefined)
+
+  return { progress: panel.progress, executeBatch, undoBatch, redoBatch }
+}
