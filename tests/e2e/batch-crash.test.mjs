@@ -66,12 +66,11 @@ describe('a batch killed in flight, recovered at the next start', () => {
     test(`${kind}, killed at ${share * 100} %, then "${answer}"`, async () => {
       const batch = BATCHES[kind]
       const folder = join(scratch, `${kind}-${share}`.replace(/[^\w]/g, '_'))
-      const state = mkdtempSync(join(scratch, 'state-'))
-      process.env.XDG_STATE_HOME = state
+      const stateHome = mkdtempSync(join(scratch, 'state-'))
       mkdirSync(folder)
       for (const name of batch.names) writeFileSync(join(folder, name), name)
 
-      app = await startApp({ dialogAnswers: [[folder]] })
+      app = await startApp({ dialogAnswers: [[folder]], stateHome })
       const { page } = app
       await openBatchPage(page)
       await clickButton(page, '选择文件夹')
@@ -97,7 +96,7 @@ describe('a batch killed in flight, recovered at the next start', () => {
       await app.close()
       app = undefined
 
-      app = await startApp({ dialogAnswers: [answer] })
+      app = await startApp({ dialogAnswers: [answer], stateHome })
       const recovered = census(folder, batch)
       console.log(
         `${kind}, killed at ${share * 100} %: ${JSON.stringify(killed)}; after "${answer}": ${JSON.stringify(recovered)}`,
@@ -116,7 +115,7 @@ describe('a batch killed in flight, recovered at the next start', () => {
           ? { old: everyFile, new: 0, temporary: 0, elsewhere: 0, missing: 0 }
           : { old: 0, new: everyFile, temporary: 0, elsewhere: 0, missing: 0 },
       )
-      assert.deepEqual(readdirSync(join(state, 'quorrel')), [])
+      assert.deepEqual(readdirSync(join(stateHome, 'quorrel')), [])
     })
   }
 })
