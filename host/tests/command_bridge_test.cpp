@@ -114,7 +114,7 @@ TEST_F(CommandBridgeTest, AnswersEveryCallOfABatchWithItsOwnResultOrError) {
          "No such file or directory (os error 2)"},
         {"undo_rename with nothing to move", "undo_rename",
          QJsonObject{{"oldPath", folder + "/x"}, {"newPath", missing}}, false,
-         "No such file or directory (os error 2)"},
+         "源文件不存在: " + missing},
         {"misspelt name", "read_dirs", QJsonObject{{"path", folder}}, false,
          "command read_dirs not found"},
         {"missing newName", "rename_file", QJsonObject{{"oldPath", a}}, false,
