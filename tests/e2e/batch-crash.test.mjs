@@ -51,6 +51,18 @@ function census(folder, { names, renamed }) {
   return counts
 }
 
+/**
+ * How many files have their new name, read as quickly as the batch allows: by
+ * the names alone where no new name is an old one, else by their contents.
+ */
+function renamedSoFar(folder, batch) {
+  const old = new Set(batch.names)
+  const fresh = batch.names.map(batch.renamed)
+  if (fresh.some((name) => old.has(name))) return census(folder, batch).new
+  const wanted = new Set(fresh)
+  return readdirSync(folder).filter((name) => wanted.has(name)).length
+}
+
 let app
 afterEach(async () => {
   await app?.close()
@@ -87,7 +99,7 @@ describe('a batch killed in flight, recovered at the next start', () => {
       // The kill comes once the disk shows the share of the batch done.
       await waitFor(
         `${share * 100} % of the batch on disk`,
-        () => census(folder, batch).new >= goal,
+        () => renamedSoFar(folder, batch) >= goal,
         LONG_WAIT_MS,
       )
       app.process.kill('SIGKILL')
