@@ -113,7 +113,8 @@ describe('a batch killed in flight, recovered at the next start', () => {
       // The kill comes once the disk has seen the share of the batch's renames.
       const renames = afterRenames(folder, Math.ceil(batch.moves * share))
       await clickButton(page, '执行')
-      await renames.reached
+      // A batch that ends first (or a kernel queue that overflows) must not hang the test.
+      await Promise.race([renames.reached, waitForToast(page, '重命名完成', LONG_WAIT_MS)])
       app.process.kill('SIGKILL')
       renames.stop()
       await app.exited
