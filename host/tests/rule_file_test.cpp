@@ -111,7 +111,7 @@ TEST_F(RuleFileCommands, TouchOnlyThePathTheDialogAnswered) {
     rules::grantRuleFile(rules::RuleFileAccess::Write, chosen);
     const bridge::Reply refused = call("write_rule_file", {other, "{}"});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value->toString().toStdString(), rules::notGrantedText(other));
+    EXPECT_EQ(refused.value.toString().toStdString(), rules::notGrantedText(other));
     EXPECT_EQ(testing::readFile(other), "keep");
     ASSERT_TRUE(call("write_rule_file", {chosen, "{\"saved\": true}"}).ok);
 
@@ -120,7 +120,7 @@ TEST_F(RuleFileCommands, TouchOnlyThePathTheDialogAnswered) {
     rules::grantRuleFile(rules::RuleFileAccess::Read, chosen);
     const bridge::Reply read = call("read_rule_file", {chosen});
     ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.value->toString(), QStringLiteral("{\"saved\": true}"));
+    EXPECT_EQ(read.value.toString(), QStringLiteral("{\"saved\": true}"));
     EXPECT_FALSE(call("read_rule_file", {other}).ok);
 }
 
