@@ -268,8 +268,9 @@ describe('custom scripts that run too long', () => {
   })
 
   // Stopping must not lean on the runner's time-out: the bound asserted here leaves room for a
-  // loaded machine, and the heap ceiling is what keeps the stop quick on any machine.
-  const MEMORY_STOP_BOUND_MS = 2000
+  // loaded machine (about 0.4 s when quiet, over 4 s seen with two builds running beside it),
+  // and the heap ceiling is what keeps the stop quick on any machine.
+  const MEMORY_STOP_BOUND_MS = 10000
   it.each([
     ['large buffers', 'const kept = []; for (;;) kept.push(new ArrayBuffer(1 << 24))'],
     ['small objects', 'const kept = []; for (;;) kept.push({ a: 1 })'],

@@ -92,6 +92,8 @@ Reply BatchJournal::begin(const QJsonValue& args) {
     if (const QString* rejection = std::get_if<QString>(&plan)) {
         return failureReply(rejection->toStdString());
     }
+    // A batch that renames nothing has nothing to recover.
+    if (std::get<journal::Plan>(plan).steps.empty()) return nullReply();
     auto writer = journal::JournalWriter::begin(*folder_, std::get<journal::Plan>(plan));
     if (!writer.ok()) return failureReply(writer.error());
     std::lock_guard lock(mutex_);

@@ -257,11 +257,13 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
             std::vector<Answer> answers;
             answers.reserve(group.size());
             std::vector<journal::Step> moves;
+            const bool journalled = batchJournal && batchJournal->inProgress();
             for (const PooledCall& call : group) {
                 if (stopped->load()) break;
                 answers.push_back({call.id, call.handler(call.arguments)});
-                if (call.moveOf && answers.back().reply.ok)
+                if (journalled && call.moveOf && answers.back().reply.ok) {
                     moves.push_back(call.moveOf(call.arguments));
+                }
             }
             // On disk before the page hears of them, and also when the window has
             // closed meanwhile.

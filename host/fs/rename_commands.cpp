@@ -89,6 +89,10 @@ Done renameFile(const std::string& oldPath, const std::string& newName) {
 Done undoRename(const std::string& oldPath, const std::string& newPath) {
     if (const auto refusal = refusalOfEnds(newPath, oldPath)) return Done::failure(*refusal);
     if (const int error = renameWithoutReplacing(newPath, oldPath); error != 0) {
+        // Every rename of a batch comes this way: a file that is gone is told
+        // apart from the other failures, as renameFile tells it, and looked up
+        // only once the rename has failed.
+        if (queryError(newPath) != 0) return Done::failure("源文件不存在: " + newPath);
         return Done::failure(osErrorText(error));
     }
     return done();

@@ -37,19 +37,36 @@ std::string setAside(const std::string& path) {
     return path;
 }
 
+// The parked files of each folder looked into, with their identities.
+class ParkedFiles {
+public:
+    const std::vector<std::pair<std::string, FileIdentity>>& in(const std::string& folder) {
+        auto [entry, added] = folders_.try_emplace(folder);
+        if (added) {
+            for (const std::string& name : namesIn(folder)) {
+                std::string path = fs::path_rules::join(folder, name);
+                if (isParkingName(path)) entry->second.emplace_back(path, identityOf(path));
+            }
+        }
+        return entry->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::pair<std::string, FileIdentity>>> folders_;
+};
+
 // Where the file of a batch stands now, or nothing.
-std::optional<std::string> findByIdentity(const BatchFile& file, const FileIdentity& identity) {
+std::optional<std::string> findByIdentity(const BatchFile& file, const FileIdentity& identity,
+                                          ParkedFiles& parked) {
     for (auto name = file.names.rbegin(); name != file.names.rend(); ++name) {
         if (identityOf(*name) == identity) return *name;
     }
-    // Parked under a name chosen again after a clash and never recorded: look
-    // among the parked files of the folders the batch parks it in.
+    // Parked under a name chosen again after a clash, or by a recovery cut
+    // short, and never recorded: look among the parked files of its folders.
     for (const std::string& name : file.names) {
-        if (!isParkingName(name)) continue;
         const std::string folder = fs::path_rules::parentOf(name).value_or("");
-        for (const std::string& entry : namesIn(folder)) {
-            const std::string candidate = fs::path_rules::join(folder, entry);
-            if (isParkingName(candidate) && identityOf(candidate) == identity) return candidate;
+        for (const auto& [path, found] : parked.in(folder)) {
+            if (found == identity) return path;
         }
     }
     return std::nullopt;
@@ -147,9 +164,10 @@ BatchState locateFiles(const JournalContents& contents) {
         lastRecorded[leaving->second] = step.to;
     }
 
+    ParkedFiles parked;
     for (std::size_t i = 0; i < state.files.size(); ++i) {
         BatchFile& file = state.files[i];
-        file.current = identities[i].known ? findByIdentity(file, identities[i])
+        file.current = identities[i].known ? findByIdentity(file, identities[i], parked)
                                            : findByName(file, lastRecorded[i]);
         if (file.current == file.target) ++state.doneCount;
     }

@@ -46,9 +46,10 @@ struct Report {
     QJsonArray setAside;
 
     QJsonValue toJson() const {
-        if (!acted && setAside.isEmpty()) return QJsonValue(QJsonValue::Null);
+        // A journal set aside alone was named in the warning at start already.
+        if (!acted) return QJsonValue(QJsonValue::Null);
         return QJsonObject{
-            {"choice", acted ? QJsonValue(choice) : QJsonValue(QJsonValue::Null)},
+            {"choice", choice},
             {"moved", moved},
             {"failures", failures},
             {"set_aside", setAside},

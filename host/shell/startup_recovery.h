@@ -10,8 +10,9 @@ namespace quorrel {
 
 // Offers every unfinished batch found in the journal folder and carries out
 // the user's choice, before the page loads. Answers what the page is told of
-// it (see bridge::BatchJournal): null when nothing happened, otherwise
-//   {choice: "restore"|"complete"|null, moved, failures: [{path, error}],
+// it (see bridge::BatchJournal): null when no batch was restored or completed,
+// otherwise
+//   {choice: "restore"|"complete", moved, failures: [{path, error}],
 //    set_aside: [path of each unreadable journal, moved aside]}
 // With several batches the counts add up and choice is the last one made.
 QJsonValue recoverUnfinishedBatches(PromptService& prompts,

@@ -109,6 +109,13 @@ TEST_F(BatchJournalTest, EveryRenameIsOnDiskBeforeThePageHearsOfIt) {
     EXPECT_EQ(testing::readFile(b), "A");
 }
 
+TEST_F(BatchJournalTest, ABatchOfNoStepsLeavesNothingOnDisk) {
+    run({call(1, "journal_begin", QJsonObject{{"kind", "execute"}, {"steps", QJsonArray{}}})}, 1);
+    EXPECT_TRUE(answers_[1].at(1).toBool());
+    EXPECT_FALSE(dispatcher_.batchJournalled());
+    EXPECT_TRUE(testing::listNames(state_.path()).empty());
+}
+
 TEST_F(BatchJournalTest, ABatchThatCannotBeJournalledIsRefused) {
     const QJsonArray oneStep{QJsonObject{{"from", "/x/a"}, {"to", "/x/b"}}};
     const QJsonObject valid{{"kind", "undo"}, {"steps", oneStep}};

@@ -1,8 +1,9 @@
 // Times journal_begin's disk side for a batch of files in one folder: the
 // identities of the sources, the encoding, and the plan written and made
 // durable. Beside it, as the peer, the same bytes written and fsynced by
-// `dd conv=fsync`, the least any durable plan of that size costs. Prints
-// medians in milliseconds.
+// `dd conv=fsync`, the least any durable plan of that size costs. Then the
+// cost of recording every step as completed, group by group. Prints medians
+// in milliseconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,22 @@ double medianMilliseconds(int runs, Work work) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+constexpr std::size_t kGroup = 256;
+
+void recordInGroups(const std::string& state, const quorrel::journal::Plan& plan) {
+    using namespace quorrel::journal;
+    auto writer = JournalWriter::begin(state, plan);
+    if (!writer.ok()) std::exit(1);
+    std::vector<Step> group;
+    for (const PlannedStep& planned : plan.steps) {
+        group.push_back(planned.step);
+        if (group.size() < kGroup) continue;
+        if (!writer.value()->recordDone(group).ok()) std::exit(1);
+        group.clear();
+    }
+    if (!writer.value()->recordDone(group).ok() || !writer.value()->end().ok()) std::exit(1);
 }
 
 }  // namespace
@@ -73,6 +90,10 @@ int main(int argc, char** argv) {
     });
     std::remove(input.c_str());
 
+    // The completed renames, recorded as the worker groups record them,
+    // each group durable before its answers go.
+    const double record = medianMilliseconds(runs, [&] { recordInGroups(state, plan); }) - begin;
+
     std::printf("steps %zu, plan %zu bytes\n", plan.steps.size(), bytes.size());
     std::printf("identities: read with the folder %.1f ms, looked up one by one %.1f ms\n",
                 identities, oneByOne);
@@ -82,5 +103,6 @@ int main(int argc, char** argv) {
         "journal_begin's disk side %.1f ms; dd conv=fsync of the same bytes %.1f ms; "
         "ratio %.2f\n",
         ours, peer, ours / peer);
+    std::printf("recording every step as completed, in groups of %zu: %.1f ms\n", kGroup, record);
     return 0;
 }

@@ -249,7 +249,7 @@ TEST(UndoRename, RefusesEndsThatLeaveTheFolder) {
     EXPECT_TRUE(testing::listNames(dir / "in/sub").empty());
 }
 
-TEST(UndoRename, FailsWithTheSystemsTextAlone) {
+TEST(UndoRename, FailsWithTheSystemsTextOrNamesTheMissingFile) {
     TempDir dir;
     dir.writeFile("a.txt", "A");
     const std::string b = dir.writeFile("b.txt", "B");
@@ -257,7 +257,9 @@ TEST(UndoRename, FailsWithTheSystemsTextAlone) {
         std::string oldPath, newPath, error;
     } cases[] = {
         {dir / "a.txt", b, testing::systemErrorText(testing::kErrorFileExists)},
-        {dir / "c.txt", dir / "missing.txt", testing::systemErrorText(testing::kErrorFileNotFound)},
+        {dir / "c.txt", dir / "missing.txt", "源文件不存在: " + (dir / "missing.txt")},
+        // Into a sub-folder that is not there: the file is, so the system's text tells.
+        {dir / "none/a.txt", b, testing::systemErrorText(testing::kErrorPathNotFound)},
     };
     for (const auto& c : cases) {
         const auto result = undoRename(c.oldPath, c.newPath);

@@ -46,7 +46,11 @@ function tap(text) {
 }
 
 const layers = [
-  ['C++ (Linux)', ['gtest-fs.json', 'gtest-journal.json', 'gtest-qt.json', 'gtest-metadata.json'], googleTest],
+  [
+    'C++ (Linux)',
+    ['gtest-fs.json', 'gtest-journal.json', 'gtest-qt.json', 'gtest-metadata.json'],
+    googleTest,
+  ],
   ['C++ (Windows, Wine)', ['gtest-windows.json'], googleTest],
   ['Debian package', ['package.tap'], tap],
   ['TypeScript', ['vitest.json'], vitest],

@@ -22,6 +22,7 @@ const PLAN = [
   ['c', 'a'],
   ['x', 'y'],
 ]
+const TOLD = { restore: '已还原上次未完成的重命名', complete: '已完成上次未完成的重命名' }
 // The order it makes them in: each waits for its target to be given up.
 const EXECUTION = [0, 3, 2, 1, 4]
 
@@ -54,7 +55,6 @@ function journalsIn() {
  */
 function freshFolder(name) {
   stateHome = mkdtempSync(join(scratch, `${name}-state-`))
-  process.env.XDG_STATE_HOME = stateHome
   const folder = mkdtempSync(join(scratch, `${name}-`))
   for (const [file, content] of Object.entries(BEFORE)) writeFileSync(join(folder, file), content)
   return folder
@@ -100,7 +100,7 @@ async function startBatch(call, folder, made) {
 }
 
 async function crashInTheMiddle(folder) {
-  const app = await startApp()
+  const app = await startApp({ stateHome })
   try {
     const call = await hostCaller(app.page)
     // a parked, c → a made: the ring is half done.
@@ -123,7 +123,7 @@ describe('a batch cut short by a crash', () => {
       await crashInTheMiddle(folder)
       assert.ok(filesIn(folder)[PARK], 'a file is parked when the program dies')
 
-      const app = await startApp({ dialogAnswers: [answer] })
+      const app = await startApp({ dialogAnswers: [answer], stateHome })
       try {
         const [asked] = app.dialogLog()
         assert.equal(asked.kind, 'recovery')
@@ -131,12 +131,19 @@ describe('a batch cut short by a crash', () => {
         assert.deepEqual(filesIn(folder), expected)
         assert.deepEqual(journalsIn(), [])
 
+        // The page asks for the report as it loads and tells the user.
+        const told = `${TOLD[choice]}：${choice === 'restore' ? 2 : 3} 个文件已移动`
+        await waitFor(`the message "${told}"`, () =>
+          app.page.evaluate(
+            (told) =>
+              window.__toastLog.includes(told) ||
+              [...document.querySelectorAll('.el-message')].some(
+                (message) => message.textContent.trim() === told,
+              ),
+            told,
+          ),
+        )
         const call = await hostCaller(app.page)
-        const report = await call('journal_recovery_report', {})
-        assert.deepEqual(report, {
-          ok: true,
-          value: { choice, moved: choice === 'restore' ? 2 : 3, failures: [], set_aside: [] },
-        })
         assert.deepEqual(await call('journal_recovery_report', {}), { ok: true, value: null })
       } finally {
         await app.close()
@@ -150,7 +157,7 @@ describe('a batch cut short by a crash', () => {
     const cut = filesIn(folder)
 
     for (const answer of ['稍后', '还原']) {
-      const app = await startApp({ dialogAnswers: [answer] })
+      const app = await startApp({ dialogAnswers: [answer], stateHome })
       try {
         assert.equal(app.dialogLog()[0]?.kind, 'recovery')
       } finally {
@@ -169,7 +176,7 @@ describe('a batch cut short by a crash', () => {
 describe('quitting during a batch', () => {
   test('asks first, and once confirmed leaves the journal for the next start', async () => {
     const folder = freshFolder('quit')
-    const app = await startApp({ dialogAnswers: ['取消', '确定'] })
+    const app = await startApp({ dialogAnswers: ['取消', '确定'], stateHome })
     try {
       const call = await hostCaller(app.page)
       await startBatch(call, folder, 1)
@@ -199,7 +206,7 @@ describe('quitting during a batch', () => {
     }
     assert.equal(journalsIn().length, 1)
 
-    const next = await startApp({ dialogAnswers: ['还原'] })
+    const next = await startApp({ dialogAnswers: ['还原'], stateHome })
     await next.close()
     assert.deepEqual(filesIn(folder), BEFORE)
     assert.deepEqual(journalsIn(), [])

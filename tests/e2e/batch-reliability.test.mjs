@@ -135,7 +135,13 @@ test('a run goes on while the batch page is left, and is shown when it is entere
   const names = Array.from({ length: count }, (_, i) => `f${i}.txt`)
   const folder = folderWith('leave', names)
   const page = await openWithFolder(folder, count)
-  await useScript(page, "function rename() { return 'n' + nameWithoutExt }")
+  await clickText(page, '新增/插入字符')
+  await clickText(page, '启用规则')
+  const input = await waitFor('the text to insert', () =>
+    visible(page, './/input[@placeholder="请输入要插入的内容"]'),
+  )
+  await input.type('n')
+  await sleep(2000)
 
   await clickButton(page, '执行')
   await waitFor('the progress panel', () => page.$('.progress-section'))

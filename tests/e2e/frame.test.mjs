@@ -28,6 +28,8 @@ describe('the main window and its frame', () => {
         logoAlt: logo?.getAttribute('alt'),
         logoLoaded: logo instanceof HTMLImageElement && logo.complete && logo.naturalWidth > 0,
         logoWidth: logo?.getBoundingClientRect().width,
+        titleBox: document.querySelector('.app-title')?.getBoundingClientRect().toJSON(),
+        decoration: document.querySelector('.title-decoration')?.getBoundingClientRect().toJSON(),
         sidebarWidth: document.querySelector('.app-sidebar')?.getBoundingClientRect().width,
         entries: [...document.querySelectorAll('.app-menu .el-menu-item')].map((item) => ({
           label: item.textContent.trim(),
@@ -40,6 +42,14 @@ describe('the main window and its frame', () => {
     assert.ok(frame.logoLoaded, 'the logo picture is loaded')
     assert.equal(frame.logoWidth, 99)
     assert.equal(frame.sidebarWidth, 150)
+    // The decoration spans the title box, its lower edge on the outer edge of the box's bottom
+    // border, which it covers.
+    assert.equal(frame.titleBox.width, 149)
+    assert.deepEqual(
+      [frame.decoration.left, frame.decoration.width, frame.decoration.height],
+      [frame.titleBox.left, frame.titleBox.width, 3],
+    )
+    assert.equal(frame.decoration.bottom, frame.titleBox.bottom)
     assert.deepEqual(frame.entries, [
       { label: '首页', hasIcon: true, active: true },
       { label: '批量重命名', hasIcon: true, active: false },

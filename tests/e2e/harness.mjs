@@ -64,9 +64,12 @@ function logToasts() {
 
 /**
  * Starts the program. `dialogAnswers` answers the native dialogs in order:
- * null for a cancelled dialog, or an array of full paths.
+ * null for a cancelled dialog, or an array of full paths. The program keeps
+ * its batch journals under `stateHome` (XDG_STATE_HOME), by default a folder
+ * of this start alone, so that a batch cut short by one test is not offered
+ * for recovery to the next.
  */
-export async function startApp({ dialogAnswers = [], binary = testHost } = {}) {
+export async function startApp({ dialogAnswers = [], binary = testHost, stateHome } = {}) {
   if (!process.env.DISPLAY) throw new Error('end-to-end tests need an X display (DISPLAY)')
   const scratch = mkdtempSync(join(tmpdir(), 'quorrel-e2e-'))
   const answersFile = join(scratch, 'answers.json')
@@ -82,6 +85,7 @@ export async function startApp({ dialogAnswers = [], binary = testHost } = {}) {
       QUORREL_TEST_DIALOG_ANSWERS: answersFile,
       QUORREL_TEST_DIALOG_LOG: dialogLogFile,
       QUORREL_TEST_OPENED_URLS: openedUrlsFile,
+      XDG_STATE_HOME: stateHome ?? join(scratch, 'state'),
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   })

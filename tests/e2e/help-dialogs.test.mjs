@@ -93,6 +93,41 @@ describe('the help dialogs', () => {
     })
   }
 
+  for (const opener of openers) {
+    test(`${opener.name} sits centred in the window and fits it, over a backdrop without a scroll bar`, async () => {
+      await openHelp(page, opener)
+      const { dialog, overlay, window } = await page.evaluate(() => {
+        const shown = [...document.querySelectorAll('.help-dialog')].find(
+          (candidate) => candidate.getBoundingClientRect().width > 0,
+        )
+        const backdrop = shown.closest('.el-overlay-dialog')
+        return {
+          dialog: shown.getBoundingClientRect().toJSON(),
+          overlay: {
+            scrolls: backdrop.scrollHeight > backdrop.clientHeight,
+            barWidth: backdrop.offsetWidth - backdrop.clientWidth,
+          },
+          window: { width: window.innerWidth, height: window.innerHeight },
+        }
+      })
+      assert.equal(dialog.width, 800)
+      assert.ok(
+        Math.abs(dialog.left + dialog.width / 2 - window.width / 2) <= 0.5,
+        `${dialog.left}`,
+      )
+      assert.ok(
+        dialog.top >= 0 && dialog.bottom <= window.height,
+        `${dialog.top}..${dialog.bottom}`,
+      )
+      // As high as 15 % of the window, no lower, and centred when that would not fit.
+      const top = Math.min(0.15 * window.height, (window.height - dialog.height) / 2)
+      assert.ok(Math.abs(dialog.top - top) <= 1, `top ${dialog.top}, expected ${top}`)
+      assert.deepEqual(overlay, { scrolls: false, barWidth: 0 })
+      await page.keyboard.press('Escape')
+      await closed(page)
+    })
+  }
+
   test('a click on the backdrop closes a dialog', async () => {
     await openHelp(page, openers[2])
     const box = await shownDialogBox(page)

@@ -186,6 +186,21 @@ describe('the About page', () => {
     assert.deepEqual(await texts(page, '.contact-email'), ['team@quorrel.test'])
   })
 
+  test('keeps each description line and the motto on one line in the window as it opens', async () => {
+    // Counted as the lines the text's boxes start on, once the entry animations have ended.
+    await sleep(1200)
+    const lineCounts = await page.$$eval('.tech-description, .team-line, .team-motto', (all) =>
+      all.map((element) => {
+        const range = document.createRange()
+        range.selectNodeContents(element)
+        const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)))
+        return [element.textContent.trim(), tops.size]
+      }),
+    )
+    assert.equal(lineCounts.length, 6)
+    for (const [text, lines] of lineCounts) assert.equal(lines, 1, text)
+  })
+
   test('"反馈建议" goes to the system browser and the page stays', async () => {
     await page.evaluate(() => (window.pageLoadMarker = 'still here'))
     await clickText(page, '反馈建议')

@@ -156,6 +156,26 @@ describe('the menu keys on the window', () => {
     assert.equal(await headerText(page), `共 ${NAMES.length} 个文件`)
     assert.equal(await page.$$eval('.el-message-box', (boxes) => boxes.length), 0)
   })
+
+  for (const [entry, shown] of [
+    ['首页', '.home-container'],
+    ['关于', '.about-container'],
+  ]) {
+    test(`Ctrl+A on the page "${entry}" opens the batch page with every row ticked`, async () => {
+      await clickText(page, entry)
+      await page.waitForSelector(shown)
+      await sleep(PAST_GUARD_MS)
+      pressKeys(win, 'ctrl+a')
+      const ticked = () =>
+        page.$$eval('.file-table-body .el-checkbox.is-checked', (boxes) => boxes.length)
+      await waitFor('every row ticked', async () => (await ticked()) === NAMES.length)
+      assert.equal(new URL(page.url()).pathname, '/batch-rename')
+      // The ticks stay once the page has settled.
+      await sleep(1000)
+      assert.equal(await ticked(), NAMES.length)
+      assert.equal(await isDisabled(page, '删除选中文件'), false)
+    })
+  }
 })
 
 describe('the Quorrel menu', () => {

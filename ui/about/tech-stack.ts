@@ -21,7 +21,7 @@ export function techStack(qtVersion: string): TechEntry[] {
     {
       name: 'Qt',
       version: qtVersion,
-      description: '跨平台桌面应用框架，承载窗口、菜单与文件操作',
+      description: '跨平台桌面框架，承载窗口、菜单与文件操作',
       logo: qtLogo,
     },
     {

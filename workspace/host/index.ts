@@ -204,9 +204,12 @@ export const journalEnd = () => invoke<null>('journal_end', {})
 
 /** What the recovery of an unfinished batch did at start, once; null when there was none. */
 export interface RecoveryReport {
-  choice: 'restore' | 'complete'
+  /** null when no batch was acted on (only unreadable journals were set aside). */
+  choice: 'restore' | 'complete' | null
   moved: number
   failures: { path: string; error: string }[]
+  /** Journals that could not be read, moved aside under these paths and never acted on. */
+  set_aside: string[]
 }
 
 export const journalRecoveryReport = () =>

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { reactive } from 'vue'
+import { effectScope, reactive, shallowRef } from 'vue'
 import {
   getFileMetadata,
   homeDir,
@@ -8,11 +8,14 @@ import {
   onDragDropEvent,
   openDialog,
   readDir,
+  type DragDropEvent,
   type FileInfo,
 } from '../host'
 import { confirmWarning, toast } from './toast'
 import { useFileStore } from '../list/file-store'
 import { useListActions } from '../list/list-actions'
+import { useFileTable } from './file-table'
+import type { PreviewRow } from '../types'
 import { createAppCommands, type ShownBatchPage } from './app-commands'
 
 vi.mock('../host', async () => (await import('../test-support/fake-host')).fakeHost())
@@ -46,6 +49,7 @@ function fakePage() {
       undoBatch: vi.fn(async () => {}),
       redoBatch: vi.fn(async () => {}),
     },
+    recomputePreview: vi.fn(async () => ({ kind: 'done' as const, rows: [] })),
   } satisfies ShownBatchPage & { table: unknown }
 }
 
@@ -143,6 +147,41 @@ describe('menu commands', () => {
     await commands.runMenuCommand('menu-affected-mode')
     expect(showBatchPage).toHaveBeenCalledTimes(1)
     expect(page.view.mode).toBe('affected')
+  })
+
+  it('ticks every row on select all from another page, once the opened page has its rows', async () => {
+    // The real table: it starts afresh, nothing ticked, whenever new rows arrive.
+    const rows: PreviewRow[] = ['a', 'b', 'c'].map((name) => ({
+      name,
+      newName: name,
+      path: '/d',
+      size: 1,
+      lastModified: 1,
+    }))
+    const items = shallowRef<readonly PreviewRow[]>([])
+    const firstPass = pending()
+    const scope = effectScope()
+    const view = reactive({ mode: 'preview' as const, sort: { prop: '', order: null } })
+    const table = scope.run(() => useFileTable({ items, view }))!
+    const recomputePreview = vi.fn(async () => {
+      await firstPass.promise
+      items.value = rows
+      return { kind: 'done' as const, rows }
+    })
+    const shown: ShownBatchPage = {
+      ...page,
+      listActions: useListActions({ recomputePreview, table }),
+      recomputePreview,
+    }
+    const commands = createAppCommands({
+      showBatchPage: async () => commands.attachPage(shown),
+    })
+    const command = commands.runMenuCommand('menu-select-all')
+    await vi.advanceTimersByTimeAsync(0)
+    firstPass.resolve()
+    await command
+    expect(table.selectedRows()).toEqual(rows)
+    scope.stop()
   })
 
   it('registers the listeners in order and stops at the first that fails', async () => {
@@ -266,6 +305,42 @@ describe('dropped files and folders', () => {
     await vi.advanceTimersByTimeAsync(1)
     await commands.onDragDrop({ type: 'drop', paths: ['/f3'] })
     expect(useFileStore().files.map((f) => f.name)).toEqual(['f1', 'f3'])
+  })
+
+  it.each<[string, DragDropEvent]>([
+    ['a cancel', { type: 'cancel' }],
+    ['a drop', { type: 'drop', paths: ['/f'] }],
+  ])('turns the zone off on %s that comes while a menu import runs', async (_, event) => {
+    hostWith({}, ['/f'])
+    const dialog = pending()
+    vi.mocked(openDialog).mockReturnValueOnce(dialog.promise.then(() => null))
+    const { commands } = setUp()
+    await commands.onDragDrop({ type: 'hover', paths: ['/f'] })
+    void commands.runMenuCommand('menu-import-files')
+    await vi.advanceTimersByTimeAsync(0)
+    expect(commands.guards.isImporting.held).toBe(true)
+    await commands.onDragDrop(event)
+    expect(commands.dropZone.highlighted).toBe(false)
+    expect(useFileStore().files).toEqual([])
+    dialog.resolve()
+  })
+
+  it.each<[string, DragDropEvent]>([
+    ['a cancel', { type: 'cancel' }],
+    ['a drop', { type: 'drop', paths: ['/f'] }],
+  ])('leaves the zone off when a hover that opened the page settles after %s', async (_, event) => {
+    hostWith({}, ['/f'])
+    const firstPass = pending()
+    page.recomputePreview.mockReturnValueOnce(
+      firstPass.promise.then(() => ({ kind: 'done', rows: [] })),
+    )
+    const { commands } = setUp({ shown: false })
+    const hover = commands.onDragDrop({ type: 'hover', paths: ['/f'] })
+    await vi.advanceTimersByTimeAsync(0)
+    await commands.onDragDrop(event)
+    firstPass.resolve()
+    await hover
+    expect(commands.dropZone.highlighted).toBe(false)
   })
 
   it('holds "刷新" and "执行" while a drop is taken in and opens the batch page for it', async () => {

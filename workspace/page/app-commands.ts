@@ -25,6 +25,8 @@ export interface ShownBatchPage {
     undoBatch(): Promise<void>
     redoBatch(): Promise<void>
   }
+  /** Runs a preview pass over the list; settles once its rows are in. */
+  recomputePreview(): Promise<unknown>
 }
 
 export const MENU_RELEASE_MS = 500
@@ -59,6 +61,8 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     importing: false,
   })
   let page: ShownBatchPage | undefined
+  /** Counts the window's drag events, so that a hover settling late cannot undo a later drop or cancel. */
+  let dragEvents = 0
 
   /** The batch page announces itself while it is shown; the returned function withdraws it. */
   function attachPage(shown: ShownBatchPage): () => void {
@@ -69,14 +73,20 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     }
   }
 
-  /** The batch page, opened first when another page is shown. */
+  /**
+   * The batch page, opened first when another page is shown. A page that has
+   * just opened is handed over once its first rows are in: the table starts
+   * afresh when they arrive, which would undo a select all made before.
+   */
   async function batchPage(): Promise<ShownBatchPage> {
-    if (!page) {
-      await showBatchPage()
-      await nextTick()
-    }
-    if (!page) throw new Error('the batch-rename page did not open')
-    return page
+    if (page) return page
+    await showBatchPage()
+    await nextTick()
+    const opened = page as ShownBatchPage | undefined
+    if (!opened) throw new Error('the batch-rename page did not open')
+    await opened.recomputePreview()
+    await nextTick()
+    return opened
   }
 
   const importBehindFlag = (run: () => Promise<void>) =>
@@ -133,7 +143,6 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     dropZone.importing = true
     try {
       await batchPage()
-      dropZone.highlighted = false
       await imports.importDroppedPaths(paths)
     } catch (error) {
       toast.error(`文件处理失败: ${errorText(error)}`)
@@ -142,8 +151,15 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     }
   }
 
-  /** Lights the drop zone while files are over the window and takes them in when dropped. */
+  /**
+   * Lights the drop zone while files are over the window and takes them in
+   * when dropped. A drop or a cancel turns the zone off at once, also one
+   * that comes while an import holds the drops off, and a hover lights it
+   * only if no later drag event has come while the page was opening.
+   */
   async function onDragDrop(event: DragDropEvent): Promise<void> {
+    const serial = ++dragEvents
+    if (event.type !== 'hover') dropZone.highlighted = false
     if (guards.isImporting.held) return
     if (event.type === 'drop') {
       await runGuarded(guards.isImporting, () => takeDrop(event.paths), DROP_RELEASE_MS)
@@ -151,7 +167,7 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     }
     try {
       await batchPage()
-      dropZone.highlighted = event.type === 'hover'
+      if (event.type === 'hover' && serial === dragEvents) dropZone.highlighted = true
     } catch (error) {
       console.error('drag and drop:', error)
     }

@@ -1,15 +1,15 @@
 // Outcome messages and the confirmation box. Every message is plain text,
-// stays 3000 ms and stacks at the top centre of the window.
+// stays 3000 ms (unless told otherwise) and stacks at the top centre of the window.
 
 import { ElMessage, ElMessageBox } from 'element-plus'
 
 export type ToastKind = 'success' | 'info' | 'warning' | 'error'
 
-export function showToast(kind: ToastKind, message: string): void {
+export function showToast(kind: ToastKind, message: string, durationMs = 3000): void {
   ElMessage({
     message,
     type: kind,
-    duration: 3000,
+    duration: durationMs,
     // Multi-line messages (the list of failed renames) keep their line breaks.
     customClass: message.includes('\n') ? 'toast-multiline' : undefined,
   })

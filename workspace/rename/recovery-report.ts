@@ -3,22 +3,38 @@
 
 import { journalRecoveryReport, type RecoveryReport } from '../host'
 import { errorText } from '../errors'
-import { toast } from '../page/toast'
+import { showToast } from '../page/toast'
 import { boundedLines } from './rename-report'
 
-const DONE_TEXTS: Record<RecoveryReport['choice'], string> = {
+/**
+ * The outcome of a recovery comes as the window opens, when the user may not
+ * be looking yet: it stays longer than other messages.
+ */
+export const RECOVERY_TOAST_MS = 10000
+
+const DONE_TEXTS: Record<NonNullable<RecoveryReport['choice']>, string> = {
   restore: '已还原上次未完成的重命名',
   complete: '已完成上次未完成的重命名',
 }
 
 export function showRecoveryReport(report: RecoveryReport): void {
-  const done = `${DONE_TEXTS[report.choice]}：${report.moved} 个文件已移动`
-  if (report.failures.length === 0) {
-    toast.success(done)
-    return
+  if (report.choice !== null) {
+    const done = `${DONE_TEXTS[report.choice]}：${report.moved} 个文件已移动`
+    if (report.failures.length === 0) {
+      showToast('success', done, RECOVERY_TOAST_MS)
+    } else {
+      const lines = boundedLines(report.failures.map(({ path, error }) => `${path}（${error}）`))
+      showToast('warning', `${done}；以下文件未能移动：\n${lines.join('\n')}`, RECOVERY_TOAST_MS)
+    }
   }
-  const lines = boundedLines(report.failures.map(({ path, error }) => `${path}（${error}）`))
-  toast.warning(`${done}；以下文件未能移动：\n${lines.join('\n')}`)
+  if (report.set_aside.length > 0) {
+    const lines = boundedLines(report.set_aside)
+    showToast(
+      'error',
+      `以下重命名日志无法读取，已另存，未作任何改动：\n${lines.join('\n')}`,
+      RECOVERY_TOAST_MS,
+    )
+  }
 }
 
 /** Asks the host whether a recovery ran at start, and tells the user what it did. */
