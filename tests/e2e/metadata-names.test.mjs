@@ -58,11 +58,15 @@ async function useTemplate(page, template) {
   await typeInto(page, TEMPLATE_FIELD, template)
 }
 
-/** The rows as "old → new", once the table shows `expected` of them so. */
-async function waitForRows(page, expected) {
+/**
+ * The rows as "old → new", once the table shows `expected` of them so; in the
+ * listing's order (which is the folder's) sorted unless `ordered`.
+ */
+async function waitForRows(page, expected, { ordered = false } = {}) {
   let rows = []
   await waitFor('the new names', async () => {
     rows = (await tableRows(page)).map(([, name, newName]) => `${name} → ${newName}`)
+    if (!ordered) rows.sort()
     return JSON.stringify(rows) === JSON.stringify(expected)
   }).catch(() => assert.deepEqual(rows, expected))
 }
@@ -91,7 +95,7 @@ test('photos are named by their taken time and camera, and undone; photos withou
   await waitFor('the conflict count', async () =>
     (await page.$eval('.card-header', (h) => h.textContent)).includes('2 个冲突'),
   )
-  assert.deepEqual(await conflictReasons(page), ['c.jpg', 'd.jpg'])
+  assert.deepEqual((await conflictReasons(page)).sort(), ['c.jpg', 'd.jpg'])
   if (SHOTS) {
     await page.hover('.file-list-container td.conflict-name .row-note')
     await sleep(800)
@@ -125,6 +129,10 @@ test('songs are named by artist and title, a slash in a title dropped', async ()
     'three.flac → Flac Artist - Flac Title.flac',
     'two.mp3 → 歌手 - SongTitle.mp3',
   ])
+  await page.hover('.file-list-container td .row-note-cut')
+  await waitFor('the tooltip of the cleaned title', () =>
+    visible(page, './/*[contains(text(), "已去除标题“Song/Title”中文件名不允许的字符")]'),
+  )
   if (SHOTS) await page.screenshot({ path: join(SHOTS, 'template-tab.png') })
   await clickButton(page, '执行')
   await waitForToast(page, '重命名完成')
@@ -148,7 +156,9 @@ test('numbers follow the table once it is sorted by size', async () => {
   await clickText(page, '序号')
   await clickText(page, '按表格顺序编号')
   await page.click('.file-table-header th:nth-child(5) .caret-wrapper .sort-caret.ascending')
-  await waitForRows(page, ['b.txt → 001b.txt', 'c.txt → 002c.txt', 'a.txt → 003a.txt'])
+  await waitForRows(page, ['b.txt → 001b.txt', 'c.txt → 002c.txt', 'a.txt → 003a.txt'], {
+    ordered: true,
+  })
   const positions = (await tableRows(page)).map(([position]) => position)
   assert.deepEqual(positions, ['1', '2', '3'])
   await clickButton(page, '执行')
