@@ -4,7 +4,12 @@
 // sides and says why.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createDefaultRuleSet, prepareRenameEngine, RenameEngine } from '@engine/index'
-import { metadataExamples, templateExampleSlides, type TemplateExample } from './template-help'
+import {
+  metadataExamples,
+  metadataVariables,
+  templateExampleSlides,
+  type TemplateExample,
+} from './template-help'
 import { regexExamples } from './regex-help'
 import { scriptExampleSlides, type ScriptExample } from './script-help'
 
@@ -48,6 +53,31 @@ function runScript(code: readonly string[], fileName: string, lastModified: numb
 }
 
 describe('the metadata examples', () => {
+  it.each(metadataVariables.flatMap((variable) => variable.chips))(
+    '%s is read from a file that holds every field',
+    (chip) => {
+      const rules = createDefaultRuleSet()
+      Object.assign(rules.newName, { enabled: true, template: chip })
+      const everything = {
+        taken: '2024-01-20T15:30:22',
+        make: 'Canon',
+        model: 'R5',
+        width: 640,
+        height: 480,
+        artist: 'Ann',
+        album: 'Best',
+        title: 'One',
+        genre: 'Pop',
+        year: 2020,
+        track: 3,
+        duration: 61_000,
+      }
+      const outcome = new RenameEngine(rules).processFile('f.jpg', 0, 0, everything)
+      expect(outcome.missing).toEqual([])
+      expect(outcome.newName).not.toContain('<')
+    },
+  )
+
   const PHOTO = { taken: '2024-01-20T15:30:22', model: 'Canon EOS R5' }
   const SONG = { artist: '周杰伦', title: '晴天' }
   it.each([
