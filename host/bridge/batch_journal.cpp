@@ -2,11 +2,9 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <variant>
 
-#include "../fs/json_text.h"
 #include "../journal/journal_file.h"
 #include "../journal/journal_writer.h"
 
@@ -18,11 +16,11 @@ constexpr QLatin1StringView kEnd("journal_end");
 constexpr QLatin1StringView kReport("journal_recovery_report");
 
 Reply nullReply() {
-    return {true, "null", QJsonValue(QJsonValue::Null)};
+    return {true, {}, QJsonValue(QJsonValue::Null)};
 }
 
 Reply failureReply(const std::string& error) {
-    return {false, fs::json::quoted(error), QJsonValue(QString::fromStdString(error))};
+    return {false, {}, QJsonValue(QString::fromStdString(error))};
 }
 
 QString invalidArgs(const QString& key, const QString& reason) {
@@ -115,8 +113,7 @@ Reply BatchJournal::end() {
 Reply BatchJournal::takeRecoveryReport() {
     const QJsonValue report = std::exchange(recoveryReport_, QJsonValue(QJsonValue::Null));
     if (!report.isObject()) return nullReply();
-    const QByteArray json = QJsonDocument(report.toObject()).toJson(QJsonDocument::Compact);
-    return {true, json.toStdString(), report};
+    return {true, {}, report};
 }
 
 void BatchJournal::recordMoves(const std::vector<journal::Step>& moves) {

@@ -4,9 +4,9 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "../fs/file_commands.h"
@@ -19,30 +19,31 @@ namespace quorrel::bridge {
 namespace {
 
 Reply failure(const std::string& error) {
-    return {false, fs::json::quoted(error), QJsonValue(QString::fromStdString(error))};
+    return {false, {}, QJsonValue(QString::fromStdString(error))};
 }
 
 Reply fromDone(const fs::Done& done) {
-    return done.ok() ? Reply{true, "null", QJsonValue(QJsonValue::Null)} : failure(done.error());
+    return done.ok() ? Reply{true, {}, QJsonValue(QJsonValue::Null)} : failure(done.error());
 }
 
 Reply readDir(const Arguments& args, Progress& filesSoFar) {
     const auto listing = fs::readDir(args[0], &filesSoFar);
     if (!listing.ok()) return failure(listing.error());
-    return {true, fs::json::fromListing(listing.value()), std::nullopt};
+    return {true, fs::json::fromListing(listing.value()), {}};
 }
 
 Reply folderIgnoresCase(const Arguments& args) {
     const auto ignores = fs::folderIgnoresCase(args[0]);
     if (!ignores.ok()) return failure(ignores.error());
-    return {true, ignores.value() ? "true" : "false", QJsonValue(ignores.value())};
+    return {true, {}, QJsonValue(ignores.value())};
 }
 
 Reply getFileMetadata(const Arguments& args) {
     const auto metadata = fs::getFileMetadata(args[0]);
     if (!metadata.ok()) return failure(metadata.error());
     const fs::FileMetadata& found = metadata.value();
-    return {true, fs::json::fromMetadata(found),
+    return {true,
+            {},
             QJsonObject{{"size", qint64(found.size)}, {"modified_at", qint64(found.modifiedAt)}}};
 }
 
@@ -63,8 +64,8 @@ journal::Step undoRenameMove(const Arguments& args) {
     return {args[1], args[0]};
 }
 
-const Command* findCommand(const QString& name) {
-    for (const Command& command : commandTable()) {
+const Command* findCommand(const std::vector<Command>& commands, const QString& name) {
+    for (const Command& command : commands) {
         if (name == QLatin1String(command.name.data(), qsizetype(command.name.size()))) {
             return &command;
         }
@@ -156,44 +157,63 @@ std::optional<std::int64_t> callId(const QJsonValue& value) {
 
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table{
-        {"read_dir", {{"path", ArgumentType::String}}, Thread::OwnTask, nullptr, readDir},
+        {"read_dir",
+         {{"path", ArgumentType::String}},
+         Thread::OwnTask,
+         Delivery::PageScheme,
+         nullptr,
+         readDir},
         {"folder_ignores_case",
          {{"path", ArgumentType::String}},
          Thread::WorkerPool,
+         Delivery::Message,
          folderIgnoresCase},
         {"get_file_metadata",
          {{"path", ArgumentType::String}},
          Thread::WorkerPool,
+         Delivery::Message,
          getFileMetadata},
         {"rename_file",
          {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
          Thread::WorkerPool,
+         Delivery::Message,
          renameFile,
          nullptr,
          renameFileMove},
         {"undo_rename",
          {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
          Thread::WorkerPool,
+         Delivery::Message,
          undoRename,
          nullptr,
          undoRenameMove},
-        {"read_metadata", {{"paths", ArgumentType::StringList}}, Thread::WorkerPool, readMetadata},
+        {"read_metadata",
+         {{"paths", ArgumentType::StringList}},
+         Thread::WorkerPool,
+         Delivery::Message,
+         readMetadata},
     };
     return table;
 }
 
 struct Dispatcher::PooledCall {
     std::int64_t id;
+    Delivery delivery;
     Reply (*handler)(const Arguments&);
     journal::Step (*moveOf)(const Arguments&);
     Arguments arguments;
 };
 
-Dispatcher::Dispatcher(QObject* parent)
-    : QObject(parent), stopped_(std::make_shared<std::atomic<bool>>(false)) {}
+Dispatcher::Dispatcher(QObject* parent, const std::vector<Command>& commands)
+    : QObject(parent), commands_(commands), stopped_(std::make_shared<std::atomic<bool>>(false)) {}
 
 Dispatcher::~Dispatcher() {
     stopped_->store(true);
+}
+
+// A failure travels as a message whatever its command's row says.
+Dispatcher::Answer Dispatcher::answerOf(std::int64_t id, Delivery delivery, Reply reply) {
+    return {id, reply.ok ? delivery : Delivery::Message, std::move(reply)};
 }
 
 bool Dispatcher::batchJournalled() const {
@@ -212,30 +232,34 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
         }
         const QString name = call.at(1).toString();
         if (journal_ && BatchJournal::handles(name)) {
-            answeredHere.push_back({*id, journal_->call(name, call.at(2))});
+            answeredHere.push_back(
+                answerOf(*id, Delivery::Message, journal_->call(name, call.at(2))));
             continue;
         }
-        const Command* command = findCommand(name);
+        const Command* command = findCommand(commands_, name);
         if (command == nullptr) {
             answeredHere.push_back(
-                {*id, failure(QStringLiteral("command %1 not found").arg(name).toStdString())});
+                answerOf(*id, Delivery::Message,
+                         failure(QStringLiteral("command %1 not found").arg(name).toStdString())));
             continue;
         }
         auto arguments = readArguments(*command, call.at(2));
         if (const QString* rejection = std::get_if<QString>(&arguments)) {
-            answeredHere.push_back({*id, failure(rejection->toStdString())});
+            answeredHere.push_back(
+                answerOf(*id, Delivery::Message, failure(rejection->toStdString())));
             continue;
         }
         Arguments values = std::get<Arguments>(std::move(arguments));
         if (command->thread == Thread::Main) {
-            answeredHere.push_back({*id, command->handler(values)});
+            answeredHere.push_back(answerOf(*id, command->delivery, command->handler(values)));
             continue;
         }
         if (command->thread == Thread::OwnTask) {
             startOwnTask(*id, *command, std::move(values));
             continue;
         }
-        group.push_back({*id, command->handler, command->moveOf, std::move(values)});
+        group.push_back(
+            {*id, command->delivery, command->handler, command->moveOf, std::move(values)});
         if (group.size() == kGroupSize) startGroup(std::exchange(group, {}));
     }
     if (!group.empty()) startGroup(std::move(group));
@@ -260,7 +284,7 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
             const bool journalled = batchJournal && batchJournal->inProgress();
             for (const PooledCall& call : group) {
                 if (stopped->load()) break;
-                answers.push_back({call.id, call.handler(call.arguments)});
+                answers.push_back(answerOf(call.id, call.delivery, call.handler(call.arguments)));
                 if (journalled && call.moveOf && answers.back().reply.ok) {
                     moves.push_back(call.moveOf(call.arguments));
                 }
@@ -289,11 +313,12 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
                     event,
                     QJsonObject{{"id", double(id)}, {"path", subject}, {"count", double(count)}});
             });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticker, id] {
-        ticker->stop();  // no report after the answer
-        deliver({{id, watcher->result()}});
-        watcher->deleteLater();
-    });
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, ticker, id, delivery = command.delivery] {
+                ticker->stop();  // no report after the answer
+                deliver({answerOf(id, delivery, watcher->result())});
+                watcher->deleteLater();
+            });
     watcher->setFuture(
         QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
                            progress] { return handler(arguments, *progress); }));
@@ -301,24 +326,20 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
 }
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {
-    if (answers.empty()) return;
-    // Small answers go in a channel message: it reaches the page in one hop,
-    // where a read from the page scheme takes two and waits for this thread.
-    const bool listed = std::all_of(answers.begin(), answers.end(),
-                                    [](const Answer& answer) { return answer.reply.value; });
-    if (listed) {
-        QJsonArray list;
-        for (const Answer& answer : answers) {
-            list.append(QJsonArray{double(answer.id), answer.reply.ok, *answer.reply.value});
-        }
-        emit this->answered(list, {});
-        return;
-    }
+    QJsonArray list;
     QByteArray lines;
     for (const Answer& answer : answers) {
-        appendAnswer(lines, answer.id, answer.reply.ok, answer.reply.json);
+        switch (answer.delivery) {
+            case Delivery::Message:
+                list.append(QJsonArray{double(answer.id), answer.reply.ok, answer.reply.value});
+                break;
+            case Delivery::PageScheme:
+                appendAnswer(lines, answer.id, answer.reply.ok, answer.reply.json);
+                break;
+        }
     }
-    emit this->answered({}, lines);
+    if (list.isEmpty() && lines.isEmpty()) return;
+    emit this->answered(list, lines);
 }
 
 }  // namespace quorrel::bridge

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,19 +40,28 @@ struct Argument {
 // The values of a command's arguments, in the order the command declares them.
 using Arguments = std::vector<std::string>;
 
-// The answer of one call: the result as JSON text, or the error text as a JSON
-// string. A small answer also comes as a JSON value, so that it can travel
-// inside a channel message, encoded there once; a listing comes as text only.
+// How a command's successful answers travel to the page. Message: as a JSON
+// value in a channel message, which reaches the page in one hop; for small
+// answers. PageScheme: as JSON text that the page reads back from its own
+// scheme in one piece, two hops that wait for the window's thread; for
+// listings, too large to encode twice. A failure is one short string and
+// always travels as a Message.
+enum class Delivery { Message, PageScheme };
+
+// The answer of one call. A success carries value when its command's answers
+// travel as a Message and json (the result as JSON text) when they travel by
+// the PageScheme; a failure carries its error text as a string value.
 struct Reply {
     bool ok = false;
     std::string json;
-    std::optional<QJsonValue> value;
+    QJsonValue value;
 };
 
 struct Command {
     std::string_view name;
     std::vector<Argument> arguments;
     Thread thread;
+    Delivery delivery;
     Reply (*handler)(const Arguments&);
     // Instead of handler, for Thread::OwnTask.
     Reply (*reportingHandler)(const Arguments&, Progress&) = nullptr;
@@ -77,16 +85,19 @@ const std::vector<Command>& commandTable();
 // come back on the dispatcher's thread when it ends, in no defined order among
 // the groups. An OwnTask call runs alone and, while it runs, is reported at
 // most every kProgressInterval as the event "<command in kebab case>-progress"
-// with {"id", "path" (its first argument), "count"}. Small answers (renames, metadata, rejections)
-// come as a list of [id, ok, value], to travel in one channel message; a group that holds a listing
-// comes as text lines
-//   "<id> <1 on success, 0 on failure> <result or error as JSON>\n"
+// with {"id", "path" (its first argument), "count"}. Each answer travels as
+// its command's Delivery says: the Message answers of a delivery (failures and
+// rejections among them) as a list of [id, ok, value], for one channel
+// message; the PageScheme answers as text lines
+//   "<id> 1 <result as JSON>\n"
 // for the page to read in one piece.
 class Dispatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit Dispatcher(QObject* parent = nullptr);
+    // commands: the table to dispatch by; it must outlive the dispatcher.
+    explicit Dispatcher(QObject* parent = nullptr,
+                        const std::vector<Command>& commands = commandTable());
     // Groups not yet started are skipped, groups under way stop after their
     // current call, and no answer is given any more.
     ~Dispatcher() override;
@@ -102,7 +113,8 @@ public:
     static constexpr int kProgressInterval = 100;  // milliseconds
 
 signals:
-    // One of the two is empty.
+    // The answers that travel in a channel message, and the text lines of
+    // those that the page reads from its scheme; either may be empty.
     void answered(const QJsonArray& answers, const QByteArray& lines);
     void progressed(const QString& event, const QJsonObject& payload);
 
@@ -110,12 +122,15 @@ private:
     struct PooledCall;
     struct Answer {
         std::int64_t id;
+        Delivery delivery;
         Reply reply;
     };
+    static Answer answerOf(std::int64_t id, Delivery delivery, Reply reply);
     void startGroup(std::vector<PooledCall> group);
     void startOwnTask(std::int64_t id, const Command& command, Arguments arguments);
     void deliver(const std::vector<Answer>& answers);
 
+    const std::vector<Command>& commands_;
     std::shared_ptr<std::atomic<bool>> stopped_;
     std::shared_ptr<BatchJournal> journal_;
 };

@@ -1,7 +1,6 @@
 #include "metadata_command.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "../metadata/bounded_reading.h"
@@ -56,7 +55,7 @@ Reply readMetadata(const Arguments& args) {
             answers.append(QJsonObject{{"none", QString::fromStdString(reading.error())}});
         }
     }
-    return {true, QJsonDocument(answers).toJson(QJsonDocument::Compact).toStdString(), answers};
+    return {true, {}, answers};
 }
 
 }  // namespace quorrel::bridge

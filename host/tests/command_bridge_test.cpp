@@ -114,7 +114,7 @@ TEST_F(CommandBridgeTest, AnswersEveryCallOfABatchWithItsOwnResultOrError) {
          "No such file or directory (os error 2)"},
         {"undo_rename with nothing to move", "undo_rename",
          QJsonObject{{"oldPath", folder + "/x"}, {"newPath", missing}}, false,
-         "No such file or directory (os error 2)"},
+         "源文件不存在: " + missing},
         {"misspelt name", "read_dirs", QJsonObject{{"path", folder}}, false,
          "command read_dirs not found"},
         {"missing newName", "rename_file", QJsonObject{{"oldPath", a}}, false,
@@ -318,6 +318,98 @@ TEST_F(CommandBridgeTest, AWindowClosedDuringABatchLosesNoFileAndGetsNoAnswer) {
         const bool old = testing::exists(dir / ("f" + std::to_string(i)));
         const bool now = testing::exists(dir / ("g" + std::to_string(i)));
         EXPECT_NE(old, now) << i;
+    }
+}
+
+// Commands that answer at once, each a different way, so that one batch mixes
+// every way an answer can travel: in the window thread's answers and in one
+// group on the pool.
+bridge::Reply listingText(const bridge::Arguments& args) {
+    return {true, "{\"files\":[\"" + args[0] + "\"]}", {}};
+}
+
+bridge::Reply smallValue(const bridge::Arguments& args) {
+    return {true, {}, QJsonValue(QString::fromStdString(args[0]))};
+}
+
+bridge::Reply failedListing(const bridge::Arguments& args) {
+    return {false, {}, QJsonValue(QString::fromStdString("cannot list " + args[0]))};
+}
+
+const std::vector<bridge::Command>& mixedTable() {
+    using bridge::Delivery;
+    using bridge::Thread;
+    static const std::vector<bridge::Command> table{
+        {"pool_listing",
+         {{"path", bridge::ArgumentType::String}},
+         Thread::WorkerPool,
+         Delivery::PageScheme,
+         listingText},
+        {"pool_small",
+         {{"path", bridge::ArgumentType::String}},
+         Thread::WorkerPool,
+         Delivery::Message,
+         smallValue},
+        {"pool_failed_listing",
+         {{"path", bridge::ArgumentType::String}},
+         Thread::WorkerPool,
+         Delivery::PageScheme,
+         failedListing},
+        {"main_listing",
+         {{"path", bridge::ArgumentType::String}},
+         Thread::Main,
+         Delivery::PageScheme,
+         listingText},
+        {"main_small",
+         {{"path", bridge::ArgumentType::String}},
+         Thread::Main,
+         Delivery::Message,
+         smallValue},
+    };
+    return table;
+}
+
+TEST_F(CommandBridgeTest, EachAnswerOfAMixedDeliveryTravelsTheWayItsCommandSays) {
+    bridge::Dispatcher dispatcher(nullptr, mixedTable());
+    std::map<qint64, Answer> answers;
+    QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                     [&](const QJsonArray& listed, const QByteArray& lines) {
+                         collect(listed, lines, answers);
+                     });
+    const struct {
+        const char* command;
+        bool ok;
+        bool listed;
+        QJsonValue value;
+    } cases[] = {
+        {"pool_listing", true, false, QJsonObject{{"files", QJsonArray{"p1"}}}},
+        {"pool_small", true, true, "p2"},
+        {"pool_failed_listing", false, true, "cannot list p3"},
+        {"main_listing", true, false, QJsonObject{{"files", QJsonArray{"p4"}}}},
+        {"main_small", true, true, "p5"},
+        {"unknown", false, true, "command unknown not found"},
+        {"pool_listing", false, true,
+         "invalid args `path` for command `pool_listing`: the value of path must be a string"},
+    };
+    QJsonArray calls;
+    for (qint64 id = 1; const auto& c : cases) {
+        const QJsonValue path = id == 7 ? QJsonValue(7) : QJsonValue(QStringLiteral("p%1").arg(id));
+        calls.append(call(id++, c.command, QJsonObject{{"path", path}}));
+    }
+
+    dispatcher.dispatch(calls);
+    QElapsedTimer clock;
+    clock.start();
+    while (answers.size() < std::size(cases) && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (qint64 id = 1; const auto& c : cases) {
+        const Answer& answer = answers.at(id++);
+        EXPECT_EQ(answer.ok, c.ok) << c.command << " " << id - 1;
+        EXPECT_EQ(answer.listed, c.listed) << c.command << " " << id - 1;
+        EXPECT_EQ(answer.value, c.value) << c.command << " " << id - 1;
     }
 }
 

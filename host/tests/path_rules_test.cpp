@@ -87,5 +87,58 @@ TEST(PathRules, WithoutTrailingSeparatorsKeepsRoots) {
         EXPECT_EQ(withoutTrailingSeparators(c.folder), c.trimmed) << c.folder;
 }
 
+TEST(PathRules, LeavesFolder) {
+    const struct {
+        std::string name;
+        bool leaves;
+    } cases[] = {
+        {"a.txt", false},
+        {"sub/a.txt", false},
+        {"..a", false},
+        {"a..", false},
+        {"..", true},
+        {"../a.txt", true},
+        {"sub/../../a.txt", true},
+        {"sub/..", true},
+        {"/a.txt", true},
+#ifdef _WIN32
+        {"sub\\..\\a.txt", true},
+        {".. /a.txt", true},
+        {"sub\\. .", true},
+        {"C:a.txt", true},
+        {"C:\\a.txt", true},
+        {"\\a.txt", true},
+        {"\\\\server\\share\\a.txt", true},
+        {"a.txt.", false},
+        {"sub/.../a", true},
+#else
+        {"sub\\..\\a.txt", false},
+        {".. /a.txt", false},
+        {"C:a.txt", false},
+        {"sub/.../a", false},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(leavesFolder(c.name), c.leaves) << c.name;
+}
+
+TEST(PathRules, FoldersOnTheWay) {
+    using Folders = std::vector<std::string>;
+    const struct {
+        std::string name;
+        Folders folders;
+    } cases[] = {
+        {"a.txt", {}},
+        {"a/b/c.txt", {"a", "a/b"}},
+        {"a//c.txt", {"a", "a/"}},
+        {"a/", {"a"}},
+#ifdef _WIN32
+        {"a\\b/c.txt", {"a", "a\\b"}},
+#else
+        {"a\\b/c.txt", {"a\\b"}},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(foldersOnTheWay(c.name), c.folders) << c.name;
+}
+
 }  // namespace
 }  // namespace quorrel::fs::path_rules

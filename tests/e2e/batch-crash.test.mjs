@@ -5,7 +5,15 @@
 // went can be read off the disk.
 import { after, afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  watch,
+  writeFileSync,
+} from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { sleep, startApp, waitFor } from './harness.mjs'
@@ -22,16 +30,20 @@ const BATCHES = {
   '20,000 renames': {
     names: numbered(20000, (i) => `f${i}.txt`),
     renamed: (name) => `n${name}`,
+    moves: 20000,
     script: "function rename() { return 'n' + nameWithoutExt }",
   },
   'a shift of 2,000': {
     names: numbered(2000, (i) => `${i + 1}.txt`),
     renamed: (name) => `${Number.parseInt(name, 10) + 1}.txt`,
+    moves: 2000,
     script: 'function rename() { return String(Number(nameWithoutExt) + 1) }',
   },
   '1,000 swaps': {
     names: numbered(2000, (i) => `${i % 2 === 0 ? 'a' : 'b'}${Math.floor(i / 2)}.txt`),
     renamed: (name) => (name.startsWith('a') ? 'b' : 'a') + name.slice(1),
+    // Each swap parks one file, moves the other and brings the first on.
+    moves: 3000,
     script:
       "function rename() { return (nameWithoutExt[0] === 'a' ? 'b' : 'a') + nameWithoutExt.slice(1) }",
   },
@@ -49,6 +61,22 @@ function census(folder, { names, renamed }) {
   }
   counts.missing = names.length - (counts.old + counts.new + counts.temporary + counts.elsewhere)
   return counts
+}
+
+/**
+ * Resolves once the folder has seen `count` renames: the kernel tells of each
+ * name that goes and each that comes, as it happens, so the kill comes while
+ * the batch is in flight even when it takes a second.
+ */
+function afterRenames(folder, count) {
+  let seen = 0
+  let watcher
+  const reached = new Promise((resolve) => {
+    watcher = watch(folder, (event) => {
+      if (event === 'rename' && ++seen >= 2 * count) resolve()
+    })
+  })
+  return { reached, stop: () => watcher.close() }
 }
 
 let app
@@ -82,15 +110,13 @@ describe('a batch killed in flight, recovered at the next start', () => {
       await area.type(batch.script)
       await sleep(1000)
 
+      // The kill comes once the disk has seen the share of the batch's renames.
+      const renames = afterRenames(folder, Math.ceil(batch.moves * share))
       await clickButton(page, '执行')
-      const goal = Math.ceil(batch.names.length * share)
-      // The kill comes once the disk shows the share of the batch done.
-      await waitFor(
-        `${share * 100} % of the batch on disk`,
-        () => census(folder, batch).new >= goal,
-        LONG_WAIT_MS,
-      )
+      // A batch that ends first (or a kernel queue that overflows) must not hang the test.
+      await Promise.race([renames.reached, waitForToast(page, '重命名完成', LONG_WAIT_MS)])
       app.process.kill('SIGKILL')
+      renames.stop()
       await app.exited
       const killed = census(folder, batch)
       await app.close()
