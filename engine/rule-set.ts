@@ -87,6 +87,11 @@ export interface RuleSet {
   newName: NewNameRule
   regex: RegexRule
   customJS: CustomJSRule
+  /**
+   * Whether the numbers the rules write (the insert rule's sequence, the template's counter)
+   * follow the file table's order, its view mode and sort, instead of the list's order.
+   */
+  numberByTableOrder: boolean
 }
 
 /** A fresh rule set with every rule off and every field at its default. */
@@ -141,6 +146,7 @@ export function createDefaultRuleSet(): RuleSet {
       processExt: false,
       code: '',
     },
+    numberByTableOrder: false,
   }
 }
 

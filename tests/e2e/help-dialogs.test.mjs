@@ -144,11 +144,12 @@ describe('the help dialogs', () => {
       visible: true,
     })
     await left.click()
-    await waitFor('the last slide', async () => (await currentSlide(page)) === 3)
+    // The template dialog's fifth slide is its last.
+    await waitFor('the last slide', async () => (await currentSlide(page)) === 4)
     await page.keyboard.press('Escape')
     await closed(page)
     await openHelp(page, openers[0])
-    assert.equal(await currentSlide(page), 3)
+    assert.equal(await currentSlide(page), 4)
     await page.keyboard.press('Escape')
     await closed(page)
   })

@@ -4,7 +4,12 @@
 // sides and says why.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createDefaultRuleSet, prepareRenameEngine, RenameEngine } from '@engine/index'
-import { templateExampleSlides, type TemplateExample } from './template-help'
+import {
+  metadataExamples,
+  metadataVariables,
+  templateExampleSlides,
+  type TemplateExample,
+} from './template-help'
 import { regexExamples } from './regex-help'
 import { scriptExampleSlides, type ScriptExample } from './script-help'
 
@@ -46,6 +51,45 @@ function runScript(code: readonly string[], fileName: string, lastModified: numb
   Object.assign(rules.customJS, { enabled: true, code: code.join('\n') })
   return new RenameEngine(rules).processFileName(fileName, 0, lastModified)
 }
+
+describe('the metadata examples', () => {
+  it.each(metadataVariables.flatMap((variable) => variable.chips))(
+    '%s is read from a file that holds every field',
+    (chip) => {
+      const rules = createDefaultRuleSet()
+      Object.assign(rules.newName, { enabled: true, template: chip })
+      const everything = {
+        taken: '2024-01-20T15:30:22',
+        make: 'Canon',
+        model: 'R5',
+        width: 640,
+        height: 480,
+        artist: 'Ann',
+        album: 'Best',
+        title: 'One',
+        genre: 'Pop',
+        year: 2020,
+        track: 3,
+        duration: 61_000,
+      }
+      const outcome = new RenameEngine(rules).processFile('f.jpg', 0, 0, everything)
+      expect(outcome.missing).toEqual([])
+      expect(outcome.newName).not.toContain('<')
+    },
+  )
+
+  const PHOTO = { taken: '2024-01-20T15:30:22', model: 'Canon EOS R5' }
+  const SONG = { artist: '周杰伦', title: '晴天' }
+  it.each([
+    { example: metadataExamples[0], metadata: PHOTO },
+    { example: metadataExamples[1], metadata: SONG },
+  ])('$example.title gives its written result', ({ example, metadata }) => {
+    const rules = createDefaultRuleSet()
+    Object.assign(rules.newName, { enabled: true, template: example.template })
+    const engine = new RenameEngine(rules)
+    expect(engine.processFileName(example.fileName, 0, 0, metadata)).toBe(example.result)
+  })
+})
 
 describe('the template examples', () => {
   it.each([

@@ -94,3 +94,45 @@ export const templateExampleSlides: TemplateExampleSlide[] = [
     ],
   },
 ]
+
+/** The placeholders that read what a photo or song says about itself. */
+export const metadataVariables: TemplateVariable[] = [
+  { chips: ['<date.taken>', '<time.taken>'], kind: 'warning', description: '照片拍摄时间' },
+  { chips: ['<make>', '<model>'], kind: 'primary', description: '相机品牌、型号' },
+  { chips: ['<width>', '<height>'], kind: 'primary', description: '图片宽度、高度(像素)' },
+  { chips: ['<artist>', '<title>', '<album>'], kind: 'success', description: '艺术家、标题、专辑' },
+  { chips: ['<genre>', '<year>'], kind: 'success', description: '流派、年份' },
+  { chips: ['<track:2>'], kind: 'success', description: '音轨号，:2补齐为两位' },
+  { chips: ['<duration:mm-ss>'], kind: 'info', description: '时长' },
+  {
+    chips: ['<artist:|未知>'],
+    kind: 'danger',
+    description: '文件缺少该值时使用|后的文本；没有备用文本的文件保持原名，并标为冲突',
+  },
+]
+
+/** A worked example of the metadata placeholders: the file, what it holds, and its new name. */
+export interface MetadataExample extends TemplateExample {
+  fileName: string
+  /** What the file holds, as the slide lists it. */
+  holds: string
+}
+
+export const metadataExamples: [MetadataExample, MetadataExample] = [
+  {
+    title: '📷 照片按拍摄时间命名',
+    fileName: 'IMG_0042.jpg',
+    holds: '拍摄时间 2024-01-20 15:30:22，相机型号 Canon EOS R5',
+    template: '<date.taken:YYYY-MM-DD_HHmmss>_<model>',
+    result: '2024-01-20_153022_Canon EOS R5.jpg',
+    description: '读取照片的EXIF信息',
+  },
+  {
+    title: '🎵 歌曲按艺术家和标题命名',
+    fileName: 'track01.mp3',
+    holds: '艺术家 周杰伦，标题 晴天',
+    template: '<artist> - <title>',
+    result: '周杰伦 - 晴天.mp3',
+    description: '读取歌曲的ID3标签',
+  },
+]

@@ -109,7 +109,16 @@ describe('RuleEditorTabs', () => {
     {
       type: 'sequence',
       position: 'end',
-      rows: ['插入类型', '插入位置', '序号类型', '起始序号', '固定位数', '序号前缀', '序号后缀'],
+      rows: [
+        '插入类型',
+        '插入位置',
+        '序号类型',
+        '起始序号',
+        '固定位数',
+        '序号前缀',
+        '序号后缀',
+        '编号顺序',
+      ],
     },
     {
       type: 'sequence',
@@ -123,6 +132,7 @@ describe('RuleEditorTabs', () => {
         '固定位数',
         '序号前缀',
         '序号后缀',
+        '编号顺序',
       ],
     },
   ] as const)('insert $type at $position shows $rows', async ({ type, position, rows }) => {

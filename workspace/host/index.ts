@@ -11,6 +11,8 @@ import {
   type SettleCall,
 } from './command-bridge'
 
+import type { MediaMetadata } from '@engine/metadata'
+
 export type { SettleCall } from './command-bridge'
 
 export interface FileInfo {
@@ -177,6 +179,13 @@ export const moveFileThen = (from: string, to: string, settle: SettleCall): void
   bridge.call('undo_rename', { oldPath: to, newPath: from }, settle)
 
 /** Whether the file system of the folder compares names without regard to letter case. */
+/** What the host read of one file's metadata: its fields, or why it has none. */
+export type MetadataReading = { fields: MediaMetadata } | { none: string }
+
+/** Reads the metadata of each file, answering one reading per path, in order. */
+export const readMetadata = (paths: readonly string[]) =>
+  invoke<MetadataReading[]>('read_metadata', { paths })
+
 export const folderIgnoresCase = (path: string) => invoke<boolean>('folder_ignores_case', { path })
 
 /** Writes a rule file in one piece; only the path the last rule-file save dialog answered. */

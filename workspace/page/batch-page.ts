@@ -25,17 +25,22 @@ export function createBatchPage() {
   const runGuard = useRunGuard()
   const ruleSet = reactive(createDefaultRuleSet())
   const filters = useFilters()
-  const { preview, rowNotes, pass, recomputePreview, settledPreview } = usePreview({
-    ruleSet,
-    filters: filters.filters,
-  })
-  const { imports, dropZone } = commands
   const view = reactive({
     mode: 'preview' as ViewMode,
     showPath: false,
     sort: { prop: '', order: null } as SortConfig,
   })
-  const table = useFileTable({ items: preview, view })
+  const { preview, rowNotes, cleanedNotes, pass, recomputePreview, settledPreview } = usePreview({
+    ruleSet,
+    filters: filters.filters,
+    view,
+  })
+  const { imports, dropZone } = commands
+  const table = useFileTable({
+    items: preview,
+    view,
+    sortsAllRows: () => ruleSet.numberByTableOrder,
+  })
   const listActions = useListActions({ recomputePreview, table })
   const execution = useExecution({ preview, rowNotes, settledPreview })
   const ruleFiles = useRuleFiles({ ruleSet, filters: filters.filters })
@@ -58,6 +63,7 @@ export function createBatchPage() {
     filters,
     preview,
     rowNotes,
+    cleanedNotes,
     conflictCount,
     pass,
     recomputePreview,

@@ -53,9 +53,15 @@ export interface FileTableOptions {
   /** The preview rows. */
   items: Readonly<Ref<readonly PreviewRow[]>>
   view: { mode: 'preview' | 'affected'; sort: SortConfig }
+  /**
+   * Whether the sort orders the whole shown set before it is loaded a batch at a
+   * time (numbers that follow the table need the table's order of every row);
+   * otherwise it orders the loaded rows only.
+   */
+  sortsAllRows?: () => boolean
 }
 
-export function useFileTable({ items, view }: FileTableOptions) {
+export function useFileTable({ items, view, sortsAllRows = () => false }: FileTableOptions) {
   const shownRows = computed(() =>
     view.mode === 'affected' ? items.value.filter(isChanged) : items.value,
   )
@@ -68,7 +74,9 @@ export function useFileTable({ items, view }: FileTableOptions) {
   let loadTimer: ReturnType<typeof setTimeout> | undefined
 
   const displayedRows = computed(() =>
-    sortRows(shownRows.value.slice(0, loadedCount.value), view.sort),
+    sortsAllRows()
+      ? sortRows(shownRows.value, view.sort).slice(0, loadedCount.value)
+      : sortRows(shownRows.value.slice(0, loadedCount.value), view.sort),
   )
 
   // Selection, keyed by the file so that it names files, not row objects.

@@ -17,17 +17,37 @@ import {
   type Ref,
   type WatchStopHandle,
 } from 'vue'
-import { prepareRenameEngine, RenameEngine, type RuleSet } from '@engine/index'
+import {
+  missingMetadataText,
+  prepareRenameEngine,
+  RenameEngine,
+  ruleSetUsesMetadata,
+  type CleanedValue,
+  type FileOutcome,
+  type MediaMetadata,
+  METADATA_FIELD_LABELS,
+  type MetadataField,
+  type NameSystem,
+  type RuleSet,
+} from '@engine/index'
+import { readMetadata } from '../host/index'
 import { useFileStore } from '../list/file-store'
 import { passesFilters } from './filters'
-import { findRowNotes, type RowNotes } from './conflicts'
+import { findRowNotes, type RowNote, type RowNotes } from './conflicts'
+import { affectedIndices, tableIndices, type TableOrder } from './table-order'
+import { MetadataCache, type ReadMetadata } from './metadata-cache'
 import { hostPathStyle } from '../paths/path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from '../types'
 
 export { isChanged } from '../types'
 
 interface NameEngine {
-  processFileName(name: string, index: number, lastModified: number): string
+  processFile(
+    name: string,
+    index: number,
+    lastModified: number,
+    metadata?: MediaMetadata | null,
+  ): Pick<FileOutcome, 'newName' | 'missing' | 'cleaned'>
 }
 
 /** How long a pass works before it lets the page draw and handle input. */
@@ -55,32 +75,44 @@ export interface PassControl {
   onProgress?: (done: number) => void
 }
 
+/** How a pass numbers the files and what it knows of them beside their names. */
+export interface PassNaming {
+  /** The table's order, when the numbers follow it; list order otherwise. */
+  tableOrder?: TableOrder | null
+  /** The metadata read for a file; none when the rules read no metadata. */
+  metadataOf?: (entry: FileEntry) => MediaMetadata | null
+}
+
+/** What the metadata did to one file's name: the values it lacked, the text it cleaned. */
+export interface MetadataNote {
+  missing: readonly MetadataField[]
+  cleaned: readonly CleanedValue[]
+}
+
 /** What a pass computes: where the files that pass the filters stand in the list, and their new names. */
 export interface PassNames {
   positions: number[]
   newNames: string[]
+  /** By the place in `positions`, for the files whose metadata lacked or was cleaned. */
+  metadataNotes: Map<number, MetadataNote>
 }
 
 /**
- * One pass: the filtered entries, numbered from 0 in list order, with their
- * new names. Gives up (returns null) at a slice boundary once `stillWanted`
- * says a newer pass has taken over.
+ * Runs `body` for 0 … count-1 in slices of about PASS_SLICE_MS, yielding to the
+ * page between them; false once `stillWanted` says no at a slice boundary.
+ * The clock is read about every millisecond: after every step while the steps
+ * are slow (a script), after up to 256 steps while they are fast.
  */
-export async function computeNewNames(
-  files: readonly FileEntry[],
-  filters: readonly FilterCondition[],
-  engine: NameEngine,
-  { stillWanted = () => true, onProgress = () => {} }: PassControl = {},
-): Promise<PassNames | null> {
-  const positions: number[] = []
-  const newNames: string[] = []
+async function runSliced(
+  count: number,
+  body: (i: number) => void,
+  { stillWanted = () => true, onProgress = () => {} }: PassControl,
+): Promise<boolean> {
   let sliceStart = performance.now()
-  // The clock is read about every millisecond: after every file while the
-  // rules are slow (a script), after up to 256 files while they are fast.
   let lastCheck = sliceStart
   let stride = 1
   let countdown = 1
-  for (let i = 0; i < files.length; i++) {
+  for (let i = 0; i < count; i++) {
     if (--countdown === 0) {
       const now = performance.now()
       stride = now - lastCheck < 0.5 ? Math.min(stride * 2, 256) : Math.max(stride >> 1, 1)
@@ -89,16 +121,74 @@ export async function computeNewNames(
       if (now - sliceStart > PASS_SLICE_MS) {
         onProgress(i)
         await yieldToPage()
-        if (!stillWanted()) return null
+        if (!stillWanted()) return false
         sliceStart = lastCheck = performance.now()
       }
     }
-    const entry = files[i] as FileEntry
-    if (filters.length > 0 && !passesFilters(entry, filters)) continue
-    newNames.push(engine.processFileName(entry.name, positions.length, entry.lastModified))
-    positions.push(i)
+    body(i)
   }
-  return { positions, newNames }
+  return true
+}
+
+/** The files of the list that pass the filters, by their place in the list. */
+export function filteredPositions(
+  files: readonly FileEntry[],
+  filters: readonly FilterCondition[],
+): number[] {
+  const positions: number[] = []
+  for (let i = 0; i < files.length; i++) {
+    if (filters.length === 0 || passesFilters(files[i] as FileEntry, filters)) positions.push(i)
+  }
+  return positions
+}
+
+/**
+ * One pass: the filtered entries, numbered from 0 in list order (or in the
+ * table's order, see table-order.ts), with their new names. Gives up (returns
+ * null) at a slice boundary once `stillWanted` says a newer pass has taken over.
+ */
+export async function computeNewNames(
+  files: readonly FileEntry[],
+  filters: readonly FilterCondition[],
+  engine: NameEngine,
+  control: PassControl = {},
+  { tableOrder = null, metadataOf = () => null }: PassNaming = {},
+): Promise<PassNames | null> {
+  const positions = filteredPositions(files, filters)
+  const entries = positions.map((position) => files[position] as FileEntry)
+  let indices = tableOrder ? tableIndices(entries, tableOrder.sort) : null
+  const newNames = new Array<string>(entries.length)
+  const metadataNotes = new Map<number, MetadataNote>()
+  const name = (k: number) => {
+    const entry = entries[k] as FileEntry
+    const outcome = engine.processFile(
+      entry.name,
+      indices ? (indices[k] as number) : k,
+      entry.lastModified,
+      metadataOf(entry),
+    )
+    newNames[k] = outcome.newName
+    if (outcome.missing.length > 0 || outcome.cleaned.length > 0) {
+      metadataNotes.set(k, { missing: outcome.missing, cleaned: outcome.cleaned })
+    } else metadataNotes.delete(k)
+  }
+  if (!(await runSliced(entries.length, name, control))) return null
+
+  // Only the changed files are shown, so only they are counted: number them
+  // again among themselves until the set of changed files holds still (a new
+  // number can, rarely, give a file its own name back).
+  if (indices && tableOrder?.mode === 'affected') {
+    for (let round = 0; round < 3; round++) {
+      const changed = entries.map((entry, k) => newNames[k] !== entry.name)
+      const renumbered = affectedIndices(indices, changed)
+      const moved = renumbered.flatMap((index, k) => (index !== indices![k] ? [k] : []))
+      if (moved.length === 0) break
+      indices = renumbered
+      const redo = (i: number) => name(moved[i] as number)
+      if (!(await runSliced(moved.length, redo, { stillWanted: control.stillWanted }))) return null
+    }
+  }
+  return { positions, newNames, metadataNotes }
 }
 
 type Row = { -readonly [K in keyof PreviewRow]: PreviewRow[K] }
@@ -174,19 +264,83 @@ function createFrameScheduler(callback: () => void) {
   }
 }
 
+/**
+ * The conflicts with the files that lack metadata their template needs added:
+ * such a file keeps its name, and "执行" leaves it alone.
+ */
+function withMetadataNotes(
+  notes: RowNotes,
+  rows: readonly PreviewRow[],
+  metadataNotes: ReadonlyMap<number, MetadataNote>,
+): RowNotes {
+  if (metadataNotes.size === 0) return notes
+  const all = new Map<PreviewRow, RowNote>(notes)
+  for (const [k, { missing }] of metadataNotes) {
+    if (missing.length > 0)
+      all.set(rows[k] as PreviewRow, { kind: 'conflict', reason: missingMetadataText(missing) })
+  }
+  return all
+}
+
+function cleanedNotesOf(
+  rows: readonly PreviewRow[],
+  metadataNotes: ReadonlyMap<number, MetadataNote>,
+): ReadonlyMap<PreviewRow, string> {
+  const notes = new Map<PreviewRow, string>()
+  for (const [k, { missing, cleaned }] of metadataNotes) {
+    if (missing.length === 0 && cleaned.length > 0)
+      notes.set(rows[k] as PreviewRow, cleanedText(cleaned))
+  }
+  return notes
+}
+
 export interface PreviewOptions {
   ruleSet: RuleSet
   filters: Ref<FilterCondition[]>
+  /** The file table's view mode and sort, which the numbers follow when the rule set says so. */
+  view?: TableOrder
+  /** Reads the files' metadata; the host's read_metadata by default. */
+  readMetadata?: ReadMetadata
 }
 
-export function usePreview({ ruleSet, filters }: PreviewOptions) {
+/** The host's readings, with a file that has none as null. */
+const readFromHost: ReadMetadata = async (paths) =>
+  (await readMetadata(paths)).map((reading) => ('fields' in reading ? reading.fields : null))
+
+const LABEL_OF = METADATA_FIELD_LABELS
+
+/** The tooltip line of a name whose metadata text lost characters no file name may hold. */
+export function cleanedText(cleaned: readonly CleanedValue[]): string {
+  return cleaned
+    .map(({ field, original }) => `已去除${LABEL_OF[field]}“${original}”中文件名不允许的字符`)
+    .join('；')
+}
+
+/** The name system whose forbidden characters metadata text loses. */
+const nameSystem = (): NameSystem => (hostPathStyle() === 'windows' ? 'windows' : 'posix')
+
+export function usePreview({
+  ruleSet,
+  filters,
+  view,
+  readMetadata = readFromHost,
+}: PreviewOptions) {
   const fileStore = useFileStore()
   const preview = shallowRef<readonly PreviewRow[]>([])
-  /** What the table marks beside a new name: conflicts, and moves into sub-folders. */
+  /** What the table marks beside a new name: conflicts (missing metadata among them), and moves into sub-folders. */
   const rowNotes = shallowRef<RowNotes>(new Map())
-  /** The pass in flight, for the page to show: files done of the list. */
-  const pass = reactive({ running: false, done: 0, total: 0 })
+  /** What the table says of a new name whose metadata text was cleaned. */
+  const cleanedNotes = shallowRef<ReadonlyMap<PreviewRow, string>>(new Map())
+  /** The pass in flight, for the page to show: files done of the list, while reading metadata or naming. */
+  const pass = reactive({
+    running: false,
+    done: 0,
+    total: 0,
+    phase: 'names' as 'names' | 'metadata',
+  })
   const rowKeeper = new RowKeeper()
+  const metadata = new MetadataCache()
+  let metadataFiles: readonly FileEntry[] | null = null
 
   let engineReady = false
   let disposed = false
@@ -199,26 +353,67 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
       return disposed ? { kind: 'done', rows: [] } : recomputePreview()
     })
 
+  /** Reads the metadata the rules need; false when a newer pass took over meanwhile. */
+  async function readNeededMetadata(
+    files: readonly FileEntry[],
+    stillWanted: () => boolean,
+  ): Promise<boolean> {
+    if (files !== metadataFiles) {
+      metadata.keepOnly(files)
+      metadataFiles = files
+    }
+    const entries = filteredPositions(files, toRaw(filters.value)).map(
+      (position) => files[position] as FileEntry,
+    )
+    pass.phase = 'metadata'
+    pass.total = entries.length
+    try {
+      return await metadata.readMissing(entries, readMetadata, stillWanted, (known) => {
+        if (known < entries.length) pass.running = true
+        pass.done = known
+      })
+    } finally {
+      pass.phase = 'names'
+      pass.total = files.length
+      pass.done = 0
+    }
+  }
+
   async function runPass(number: number): Promise<PassOutcome> {
     const files = fileStore.files
     if (files.length === 0) {
       preview.value = []
       rowNotes.value = new Map()
+      cleanedNotes.value = new Map()
       pass.running = false
       return { kind: 'done', rows: [] }
     }
     pass.total = files.length
     pass.done = 0
-    const started = performance.now()
+    const stillWanted = () => number === passCount && !disposed
     try {
-      const engine = new RenameEngine(toRaw(ruleSet))
-      const names = await computeNewNames(files, toRaw(filters.value), engine, {
-        stillWanted: () => number === passCount && !disposed,
-        onProgress: (done) => {
-          pass.running = true
-          pass.done = done
+      const rules = toRaw(ruleSet)
+      const usesMetadata = ruleSetUsesMetadata(rules)
+      if (usesMetadata && !(await readNeededMetadata(files, stillWanted))) return await latest
+      const started = performance.now()
+      const engine = new RenameEngine(rules, { nameSystem: nameSystem() })
+      const names = await computeNewNames(
+        files,
+        toRaw(filters.value),
+        engine,
+        {
+          stillWanted,
+          onProgress: (done) => {
+            pass.running = true
+            pass.done = done
+          },
         },
-      })
+        {
+          tableOrder:
+            rules.numberByTableOrder && view ? { mode: view.mode, sort: { ...view.sort } } : null,
+          metadataOf: usesMetadata ? (entry) => metadata.get(entry) ?? null : undefined,
+        },
+      )
       // A newer pass took over; its outcome is the one that counts.
       if (names === null) return await latest
       const rows = rowKeeper.rowsFor(files, names)
@@ -230,7 +425,9 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
         await afterNextFrame()
         if (number !== passCount || disposed) return await latest
       }
-      rowNotes.value = findRowNotes(rows, files, hostPathStyle(), fileStore.ignoresCase)
+      const notes = findRowNotes(rows, files, hostPathStyle(), fileStore.ignoresCase)
+      rowNotes.value = withMetadataNotes(notes, rows, names.metadataNotes)
+      cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes)
       preview.value = rows
       return { kind: 'done', rows }
     } catch (error) {
@@ -267,6 +464,15 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     // Every edit of a rule or a filter, at any depth, once the page has updated.
     watch(() => ruleSet, scheduler.schedule, { deep: true, flush: 'post' }),
     watch(filters, scheduler.schedule, { deep: true, flush: 'post' }),
+    // Numbers that follow the table follow its sort and view mode.
+    watch(
+      () =>
+        ruleSet.numberByTableOrder && view ? [view.mode, view.sort.prop, view.sort.order] : null,
+      (now, before) => {
+        if (now !== null || before !== null) scheduler.schedule()
+      },
+      { deep: true, flush: 'post' },
+    ),
   ]
 
   if (getCurrentScope()) {
@@ -277,5 +483,5 @@ export function usePreview({ ruleSet, filters }: PreviewOptions) {
     })
   }
 
-  return { preview, rowNotes, pass, recomputePreview, settledPreview }
+  return { preview, rowNotes, cleanedNotes, pass, recomputePreview, settledPreview }
 }

@@ -41,6 +41,7 @@ function setup(rows: PreviewRow[]) {
     fileStore,
     history: useHistoryStore(),
     preview,
+    rowNotes,
     setPreview,
     ...useExecution({ preview, rowNotes }),
   }
@@ -337,6 +338,18 @@ describe('executeBatch with conflicting rows', () => {
     await executeBatch()
     expect(moveFile).not.toHaveBeenCalled()
     expect(progress.processing).toBe(false)
+  })
+
+  it('counts a file that keeps its name for lack of metadata among the conflicts', async () => {
+    vi.mocked(confirmWarning).mockResolvedValue(true)
+    const rows = [row('a.jpg', 'a.jpg'), row('b.jpg', '2024.jpg')]
+    const { executeBatch, rowNotes } = setup(rows)
+    rowNotes.value = new Map([[rows[0]!, { kind: 'conflict', reason: '缺少元数据：拍摄时间' }]])
+    await executeBatch()
+    expect(vi.mocked(confirmWarning).mock.calls[0]?.[0]).toBe(
+      '1 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 1 个文件？',
+    )
+    expect(moveFile.mock.calls).toEqual([['C:/a/b.jpg', 'C:/a/2024.jpg']])
   })
 
   it('says so and sends nothing when every changed row conflicts', async () => {

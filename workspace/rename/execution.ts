@@ -179,8 +179,9 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     const toSend: RenameRequest[] = []
     const conflicting: string[] = []
     for (const row of preview.value) {
-      if (!isChanged(row)) continue
       const note = notes?.get(row)
+      // A file that lacks metadata keeps its name but is a conflict all the same.
+      if (!isChanged(row) && note?.kind !== 'conflict') continue
       if (note?.kind === 'conflict') conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
       else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
     }

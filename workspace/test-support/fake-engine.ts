@@ -3,7 +3,8 @@
 // unbalanced "(" fails the way an invalid pattern does, and an enabled script
 // rule takes 5 ms on every name, as a slow user script would.
 
-import type { RuleSet } from '@engine/index'
+import type { MediaMetadata, RuleSet } from '@engine/index'
+import { RenameEngine } from '../../engine/rename-engine'
 
 export class FakeRenameEngine {
   static built = 0
@@ -12,6 +13,19 @@ export class FakeRenameEngine {
 
   constructor(readonly rules: RuleSet) {
     FakeRenameEngine.built++
+  }
+
+  /** The naming template is the real engine's, so that metadata reaches names as it does on the page. */
+  processFile(name: string, index: number, lastModified: number, metadata?: MediaMetadata | null) {
+    if (this.rules.newName.enabled) {
+      return new RenameEngine(this.rules, { nameSystem: 'posix' }).processFile(
+        name,
+        index,
+        lastModified,
+        metadata,
+      )
+    }
+    return { newName: this.processFileName(name, index), missing: [], cleaned: [] }
   }
 
   processFileName(name: string, index: number): string {

@@ -1,0 +1,122 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { effectScope, nextTick, reactive, ref } from 'vue'
+import { createDefaultRuleSet, type MediaMetadata } from '@engine/index'
+import { useFileStore } from '../list/file-store'
+import { usePreview } from './preview'
+import { METADATA_GROUP_SIZE } from './metadata-cache'
+import type { FileEntry, FilterCondition } from '../types'
+
+vi.mock('@engine/index', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  RenameEngine: (await import('../test-support/fake-engine')).FakeRenameEngine,
+  prepareRenameEngine: vi.fn(async () => {}),
+}))
+
+const entry = (name: string, size = 1, lastModified = 1): FileEntry => ({
+  name,
+  path: '/music',
+  size,
+  lastModified,
+})
+
+const SONGS: Record<string, MediaMetadata> = {
+  '/music/one.mp3': { artist: 'Ann', title: 'One' },
+  '/music/two.mp3': { artist: 'Bo', title: 'Two' },
+  '/music/slash.mp3': { artist: 'AC/DC', title: 'Back' },
+}
+
+function setup(template: string) {
+  const scope = effectScope()
+  const ruleSet = reactive(createDefaultRuleSet())
+  ruleSet.newName.enabled = true
+  ruleSet.newName.template = template
+  const filters = ref<FilterCondition[]>([])
+  const calls: string[][] = []
+  const readMetadata = vi.fn(async (paths: readonly string[]) => {
+    calls.push([...paths])
+    return paths.map((path) => SONGS[path] ?? null)
+  })
+  const page = scope.run(() => usePreview({ ruleSet, filters, readMetadata }))!
+  const settle = async () => {
+    await nextTick()
+    await nextTick()
+    return page.settledPreview()
+  }
+  const names = () => page.preview.value.map((row) => row.newName)
+  const reasons = () =>
+    page.preview.value.map((row) => {
+      const note = page.rowNotes.value.get(row)
+      return note?.kind === 'conflict' ? note.reason : ''
+    })
+  return { ...page, ruleSet, calls, settle, names, reasons }
+}
+
+describe('the preview reads metadata', () => {
+  beforeEach(() => setActivePinia(createPinia()))
+
+  it('once per file, and names the files from it', async () => {
+    useFileStore().addFiles([entry('one.mp3'), entry('two.mp3')])
+    const page = setup('<artist> - <title>')
+    await page.settle()
+    expect(page.names()).toEqual(['Ann - One.mp3', 'Bo - Two.mp3'])
+    page.ruleSet.newName.template = '<title> (<artist>)'
+    await page.settle()
+    expect(page.names()).toEqual(['One (Ann).mp3', 'Two (Bo).mp3'])
+    expect(page.calls).toEqual([['/music/one.mp3', '/music/two.mp3']])
+  })
+
+  it('again for a file whose size or modification time changed, and only for it', async () => {
+    const store = useFileStore()
+    store.addFiles([entry('one.mp3'), entry('two.mp3')])
+    const page = setup('<artist> - <title>')
+    await page.settle()
+    store.clearFiles()
+    store.addFiles([entry('one.mp3', 2), entry('two.mp3'), entry('slash.mp3')])
+    await page.settle()
+    store.clearFiles()
+    store.addFiles([entry('one.mp3', 2), entry('two.mp3', 1, 5), entry('slash.mp3')])
+    await page.settle()
+    expect(page.calls).toEqual([
+      ['/music/one.mp3', '/music/two.mp3'],
+      ['/music/one.mp3', '/music/slash.mp3'],
+      ['/music/two.mp3'],
+    ])
+  })
+
+  it.each(['', '<name>_<###>', '<date.modified:YYYY>_<name>'])(
+    'never under the template "%s", which has no metadata head',
+    async (template) => {
+      useFileStore().addFiles([entry('one.mp3')])
+      const page = setup(template)
+      await page.settle()
+      expect(page.calls).toEqual([])
+    },
+  )
+
+  it(`in calls of ${METADATA_GROUP_SIZE} paths`, async () => {
+    const many = Array.from({ length: METADATA_GROUP_SIZE + 10 }, (_, i) => entry(`${i}.mp3`))
+    useFileStore().addFiles(many)
+    const page = setup('<artist>')
+    await page.settle()
+    expect(page.calls.map((paths) => paths.length)).toEqual([METADATA_GROUP_SIZE, 10])
+  })
+
+  it('marks a file that lacks a value as a conflict and leaves its name', async () => {
+    useFileStore().addFiles([entry('one.mp3'), entry('notes.txt')])
+    const page = setup('<artist> - <title>')
+    await page.settle()
+    expect(page.names()).toEqual(['Ann - One.mp3', 'notes.txt'])
+    expect(page.reasons()).toEqual(['', '缺少元数据：艺术家、标题'])
+  })
+
+  it('takes a fallback instead of marking, and tells what text it cleaned', async () => {
+    useFileStore().addFiles([entry('slash.mp3'), entry('notes.txt')])
+    const page = setup('<artist:|未知> - <title:|无题>')
+    await page.settle()
+    expect(page.names()).toEqual(['ACDC - Back.mp3', '未知 - 无题.txt'])
+    expect(page.reasons()).toEqual(['', ''])
+    const [slash] = page.preview.value
+    expect(page.cleanedNotes.value.get(slash!)).toContain('AC/DC')
+  })
+})
