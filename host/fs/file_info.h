@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ struct Listing {
     std::vector<FileInfo> files;
     std::vector<SkippedFolder> skipped;
     std::vector<std::string> caseless;
+
+    // How far the listing has come: a folder whose reading breaks off takes
+    // back everything it added since.
+    struct Mark {
+        std::size_t files, skipped, caseless;
+    };
+
+    Mark mark() const { return {files.size(), skipped.size(), caseless.size()}; }
+
+    void dropSince(const Mark& mark) {
+        files.resize(mark.files);
+        skipped.resize(mark.skipped);
+        caseless.resize(mark.caseless);
+    }
 };
 
 struct FileMetadata {

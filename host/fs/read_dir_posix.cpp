@@ -69,7 +69,7 @@ public:
     int list(int fd, const std::string& folderPath) {
         DirectoryStream stream(fd);
         if (stream.openError() != 0) return stream.openError();
-        const Marks marks = mark();
+        const Listing::Mark marks = out_.mark();
         const std::string recordPath = path_rules::withoutTrailingSeparators(folderPath);
         if (caseRules_.ignoresCase(stream.fd())) out_.caseless.push_back(recordPath);
         for (std::size_t read = 0;; ++read) {
@@ -100,16 +100,8 @@ public:
     }
 
 private:
-    struct Marks {
-        std::size_t files, skipped, caseless;
-    };
-
-    Marks mark() const { return {out_.files.size(), out_.skipped.size(), out_.caseless.size()}; }
-
-    int dropSince(const Marks& marks, int error) {
-        out_.files.resize(marks.files);
-        out_.skipped.resize(marks.skipped);
-        out_.caseless.resize(marks.caseless);
+    int dropSince(const Listing::Mark& mark, int error) {
+        out_.dropSince(mark);
         return error;
     }
 

@@ -69,7 +69,7 @@ public:
             out_.caseless.push_back(recordPath);  // a drive root without a single entry
             return 0;
         }
-        const Marks marks = mark();
+        const Listing::Mark marks = out_.mark();
         out_.caseless.push_back(recordPath);
         for (std::size_t read = 1;; ++read) {
             addEntry(folder, recordPath, data);
@@ -86,16 +86,8 @@ public:
     }
 
 private:
-    struct Marks {
-        std::size_t files, skipped, caseless;
-    };
-
-    Marks mark() const { return {out_.files.size(), out_.skipped.size(), out_.caseless.size()}; }
-
-    DWORD dropSince(const Marks& marks, DWORD error) {
-        out_.files.resize(marks.files);
-        out_.skipped.resize(marks.skipped);
-        out_.caseless.resize(marks.caseless);
+    DWORD dropSince(const Listing::Mark& mark, DWORD error) {
+        out_.dropSince(mark);
         return error;
     }
 

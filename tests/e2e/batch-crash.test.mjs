@@ -16,8 +16,8 @@ import {
 } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { sleep, startApp, waitFor } from './harness.mjs'
-import { clickButton, clickText, openBatchPage, visible, waitForToast } from './page-driver.mjs'
+import { sleep, startApp } from './harness.mjs'
+import { clickButton, openBatchPage, useScript, waitForToast } from './page-driver.mjs'
 
 const LONG_WAIT_MS = 240000
 
@@ -103,12 +103,8 @@ describe('a batch killed in flight, recovered at the next start', () => {
       await openBatchPage(page)
       await clickButton(page, '选择文件夹')
       await waitForToast(page, `成功导入 ${batch.names.length} 个文件`, LONG_WAIT_MS)
-      await clickText(page, '自定义JS')
-      await clickText(page, '启用规则')
-      const area = await waitFor('the code field', () => visible(page, './/textarea'))
-      await area.click()
-      await area.type(batch.script)
-      await sleep(1000)
+      await useScript(page, batch.script)
+      await sleep(500)
 
       // The kill comes once the disk has seen the share of the batch's renames.
       const renames = afterRenames(folder, Math.ceil(batch.moves * share))

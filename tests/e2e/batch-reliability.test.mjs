@@ -12,6 +12,7 @@ import {
   clickButton,
   clickText,
   openBatchPage,
+  useScript,
   visible,
   waitForToast,
   xpathText,
@@ -56,15 +57,6 @@ async function openWithFolder(folder, count) {
   await clickButton(app.page, '选择文件夹')
   await waitForToast(app.page, `成功导入 ${count} 个文件`, LONG_WAIT_MS)
   return app.page
-}
-
-async function useScript(page, code) {
-  await clickText(page, '自定义JS')
-  await clickText(page, '启用规则')
-  const area = await waitFor('the code field', () => visible(page, './/textarea'))
-  await area.click()
-  await area.type(code)
-  await sleep(500)
 }
 
 const isEnabled = async (page, text) => {

@@ -1,6 +1,6 @@
 // Drives the program's page by what a person sees: visible texts, buttons and
 // messages.
-import { waitFor } from './harness.mjs'
+import { sleep, waitFor } from './harness.mjs'
 
 export const xpathText = (text) => `normalize-space()=${JSON.stringify(text)}`
 
@@ -82,3 +82,13 @@ export async function typeInto(page, xpath, text) {
 
 export const byPlaceholder = (placeholder) =>
   `.//input[@placeholder=${JSON.stringify(placeholder)}]`
+
+/** Turns the custom script rule on with this code, typed as a person does, and lets the preview follow. */
+export async function useScript(page, code) {
+  await clickText(page, '自定义JS')
+  await clickText(page, '启用规则')
+  const area = await waitFor('the code field', () => visible(page, './/textarea'))
+  await area.click()
+  await area.type(code)
+  await sleep(500)
+}

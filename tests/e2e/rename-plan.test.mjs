@@ -8,9 +8,9 @@ import { join } from 'node:path'
 import { sleep, startApp, waitFor } from './harness.mjs'
 import {
   clickButton,
-  clickText,
   importFolder,
   openBatchPage,
+  useScript,
   visible,
   waitForToast,
 } from './page-driver.mjs'
@@ -42,15 +42,6 @@ async function openWithFolder(folder, count) {
   await openBatchPage(app.page)
   await importFolder(app.page, count)
   return app.page
-}
-
-async function useScript(page, code) {
-  await clickText(page, '自定义JS')
-  await clickText(page, '启用规则')
-  const area = await waitFor('the code field', () => visible(page, './/textarea'))
-  await area.click()
-  await area.type(code)
-  await sleep(500)
 }
 
 async function executeAndUndo(page, folder, before, afterRename) {
