@@ -6,9 +6,16 @@
 // ignores letter case, names that differ only in case are the same name.
 
 import { Locations, type IgnoresCase } from '../paths/locations'
+import { findNameHolders, NO_HOLDER, type NameMove } from '../paths/name-holders'
 import { newNameProblem, subFolderOf } from '../paths/name-rules'
 import type { PathStyle } from '../paths/path-style'
 import type { FileEntry, PreviewRow } from '../types'
+
+const asMove = (row: PreviewRow): NameMove => ({
+  path: row.path,
+  oldName: row.name,
+  newName: row.newName,
+})
 
 /** What the table says of a row beside its new name. */
 export type RowNote =
@@ -35,14 +42,15 @@ export function findRowNotes(
   // Rows by the name they want. Names are nearly always wanted once, so each
   // row costs one insertion; only when a name comes twice are its rows found.
   const changed: PreviewRow[] = []
-  const wanted = new Locations<PreviewRow>(style, ignoresCase)
+  // The index in `changed` of the row that wants each name.
+  const wanted = new Locations<number>(style, ignoresCase)
   let sharedNames: Locations<PreviewRow[]> | undefined
   for (const row of rows) {
     if (row.newName === row.name) continue
     changed.push(row)
     const problem = newNameProblem(row.newName, style)
     if (problem !== null) conflict(row, problem)
-    else if (!wanted.set(row.path, row.newName, row)) {
+    else if (!wanted.set(row.path, row.newName, changed.length - 1)) {
       sharedNames ??= new Locations(style, ignoresCase)
       sharedNames.set(row.path, row.newName, [])
     }
@@ -62,20 +70,25 @@ export function findRowNotes(
     }
   }
 
-  // A listed file at a wanted name blocks the row that wants it unless it moves
-  // away. Which rows move is only worked out once such a file is found.
-  let moving: Locations<true> | undefined
-  const movesAway = (file: FileEntry) => {
-    if (!moving) {
-      moving = new Locations<true>(style, ignoresCase)
-      for (const row of changed) if (!notes.has(row)) moving.set(row.path, row.name, true)
-    }
-    return moving.has(file.path, file.name)
+  // A listed file at a wanted name blocks the row that wants it unless that
+  // file is a row that moves away: then the rename waits for it. Who holds
+  // whose name is only worked out once such a file is found.
+  let holders: Int32Array | undefined
+  const waitsForAMove = (index: number) => {
+    holders ??= findNameHolders(changed.map(asMove), style, ignoresCase)
+    const holder = holders[index] as number
+    return holder !== NO_HOLDER && !notes.has(changed[holder] as PreviewRow)
   }
+  // A row's own file sits at its wanted name when only the letter case changes.
+  const isOwnFile = (row: PreviewRow, file: FileEntry) =>
+    file.name === row.name && file.path === row.path
   const blocked: PreviewRow[] = []
   for (const file of files) {
-    const row = wanted.get(file.path, file.name)
-    if (row !== undefined && !notes.has(row) && !movesAway(file)) blocked.push(row)
+    const index = wanted.get(file.path, file.name)
+    if (index === undefined) continue
+    const row = changed[index] as PreviewRow
+    if (notes.has(row) || isOwnFile(row, file)) continue
+    if (!waitsForAMove(index)) blocked.push(row)
   }
   // A row that cannot move keeps its name, which blocks the row that wanted it, and so on.
   while (blocked.length > 0) {
@@ -83,7 +96,9 @@ export function findRowNotes(
     if (notes.has(row)) continue
     conflict(row, `新名称与保持原名的文件“${row.newName}”相同`)
     const waiting = wanted.get(row.path, row.name)
-    if (waiting !== undefined && !notes.has(waiting)) blocked.push(waiting)
+    if (waiting !== undefined && !notes.has(changed[waiting] as PreviewRow)) {
+      blocked.push(changed[waiting] as PreviewRow)
+    }
   }
 
   for (const row of changed) {

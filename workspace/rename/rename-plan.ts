@@ -6,8 +6,9 @@
 // Pure code: the runner is given the function that renames one file, so the
 // plan is tested without the host.
 
-import { Locations, type IgnoresCase } from '../paths/locations'
-import { foldCase, reduceSlashRuns, type PathStyle } from '../paths/path-style'
+import type { IgnoresCase } from '../paths/locations'
+import { findNameHolders, NO_HOLDER } from '../paths/name-holders'
+import { reduceSlashRuns, type PathStyle } from '../paths/path-style'
 import type { RenameRecord } from '../types'
 
 /** One rename of the batch: the file `oldName` in the folder `path` is to be called `newName`. */
@@ -34,21 +35,10 @@ export function planRenames(
   ignoresCase?: IgnoresCase,
 ): RenamePlan {
   const count = requests.length
-  if (!anyNewNameIsAnOldName(requests, ignoresCase !== undefined)) {
+  // waitsFor[i]: the request that must move away before request i can take its name, or NO_HOLDER.
+  const waitsFor = findNameHolders(requests, style, ignoresCase)
+  if (!waitsFor.some((holder) => holder !== NO_HOLDER)) {
     return requests.map((_, request) => ({ kind: 'rename', request, after: null }))
-  }
-  const bySource = new Locations<number>(style, ignoresCase)
-  // Backwards, so that of two requests for one file the first is the one found.
-  for (let i = count - 1; i >= 0; i--) {
-    const request = requests[i] as RenameRequest
-    bySource.set(request.path, request.oldName, i)
-  }
-  // waitsFor[i]: the request that must move away before request i can take its name, or -1.
-  const waitsFor = new Int32Array(count).fill(-1)
-  for (let i = 0; i < count; i++) {
-    const request = requests[i] as RenameRequest
-    const holder = bySource.get(request.path, request.newName)
-    if (holder !== undefined && holder !== i) waitsFor[i] = holder
   }
 
   const parked = findCycleStarts(waitsFor)
@@ -61,27 +51,10 @@ export function planRenames(
   const isParked = new Set(parked)
   for (let request = 0; request < count; request++) {
     const holder = waitsFor[request] as number
-    const after = holder < 0 ? null : (frees[holder] as number)
+    const after = holder === NO_HOLDER ? null : (frees[holder] as number)
     steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
   }
   return steps
-}
-
-/**
- * Whether some request may wait for another: its new name is some request's
- * current name (in any folder, and in any letter case where some folder may
- * ignore it), or it moves the file into a sub-folder. Most batches have no
- * such request, and need no map of folders at all.
- */
-function anyNewNameIsAnOldName(requests: readonly RenameRequest[], folded: boolean): boolean {
-  const key = folded ? foldCase : (name: string) => name
-  const oldNames = new Set<string>()
-  for (const request of requests) oldNames.add(key(request.oldName))
-  for (const request of requests) {
-    const name = request.newName
-    if (oldNames.has(key(name)) || name.includes('/') || name.includes('\\')) return true
-  }
-  return false
 }
 
 /** One request of each cycle in the waits, the one to park. */

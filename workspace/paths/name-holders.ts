@@ -1,0 +1,62 @@
+// Who takes whose name. In a batch, a file's new name may be the current name
+// of another file of the same batch: that file holds the name, and must move
+// away before the first can take it. The preview's conflict check asks this to
+// know that a row is not blocked by a listed file that leaves; the rename plan
+// asks it to know which rename waits for which.
+
+import { Locations, type IgnoresCase } from './locations'
+import { foldCase, type PathStyle } from './path-style'
+
+/** A file of the batch: `oldName` in the folder `path` is to be called `newName`. */
+export interface NameMove {
+  readonly path: string
+  readonly oldName: string
+  readonly newName: string
+}
+
+/** No move of the batch holds the name. */
+export const NO_HOLDER = -1
+
+/**
+ * For each move, the index of the move whose file holds the name it wants,
+ * or NO_HOLDER. Of two moves of one file, the first is the holder. A move
+ * never holds its own new name (a case-only rename in a folder that ignores
+ * case takes the name its own file has).
+ */
+export function findNameHolders(
+  moves: readonly NameMove[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): Int32Array {
+  const holders = new Int32Array(moves.length).fill(NO_HOLDER)
+  if (!anyNewNameMayBeAnOldName(moves, ignoresCase !== undefined)) return holders
+  const byOldName = new Locations<number>(style, ignoresCase)
+  // Backwards, so that of two moves of one file the first is the one found.
+  for (let i = moves.length - 1; i >= 0; i--) {
+    const move = moves[i] as NameMove
+    byOldName.set(move.path, move.oldName, i)
+  }
+  for (let i = 0; i < moves.length; i++) {
+    const move = moves[i] as NameMove
+    const holder = byOldName.get(move.path, move.newName)
+    if (holder !== undefined && holder !== i) holders[i] = holder
+  }
+  return holders
+}
+
+/**
+ * Whether some move may wait for another: its new name is some move's
+ * current name (in any folder, and in any letter case where some folder may
+ * ignore it), or it moves the file into a sub-folder. Most batches have no
+ * such move, and need no map of folders at all.
+ */
+function anyNewNameMayBeAnOldName(moves: readonly NameMove[], folded: boolean): boolean {
+  const key = folded ? foldCase : (name: string) => name
+  const oldNames = new Set<string>()
+  for (const move of moves) oldNames.add(key(move.oldName))
+  for (const move of moves) {
+    const name = move.newName
+    if (oldNames.has(key(name)) || name.includes('/') || name.includes('\\')) return true
+  }
+  return false
+}
