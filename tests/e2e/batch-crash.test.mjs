@@ -86,11 +86,12 @@ afterEach(async () => {
 })
 
 describe('a batch killed in flight, recovered at the next start', () => {
-  for (const [kind, share, answer] of [
-    ['20,000 renames', 0.1, '还原'],
-    ['a shift of 2,000', 0.5, '完成'],
-    ['1,000 swaps', 0.9, '还原'],
-  ]) {
+  // Early, midway and late in each kind of batch, with both answers given for each kind.
+  const answers = ['还原', '完成']
+  const cases = Object.keys(BATCHES).flatMap((kind, k) =>
+    [0.1, 0.5, 0.9].map((share, s) => [kind, share, answers[(k + s) % 2]]),
+  )
+  for (const [kind, share, answer] of cases) {
     test(`${kind}, killed at ${share * 100} %, then "${answer}"`, async () => {
       const batch = BATCHES[kind]
       const folder = join(scratch, `${kind}-${share}`.replace(/[^\w]/g, '_'))
