@@ -110,4 +110,19 @@ describe('the menu while a batch is in flight', () => {
     await waitForToast(page, '撤销成功')
     assert.deepEqual(namesIn(), NAMES)
   })
+
+  // Last: the reloaded page starts with an empty list.
+  test('a page reloaded in the middle of a run leaves no item greyed', async () => {
+    await sleep(PAST_GUARD_MS)
+    await clickButton(page, '执行')
+    await waitFor('the question', () =>
+      visible(page, './/*[contains(text(), "是否重命名其余 2 个文件")]'),
+    )
+    await expectMenuLook(win, OPERATIONS_MENU_X, OPERATIONS_MENU_BUSY)
+    await page.reload()
+    await page.waitForSelector('#app .app-wrapper')
+    await expectMenuLook(win, OPERATIONS_MENU_X, ['live', 'live', 'live'])
+    await expectMenuLook(win, FILE_MENU_X, Array(8).fill('live'))
+    assert.deepEqual(namesIn(), NAMES)
+  })
 })
