@@ -78,6 +78,11 @@ Reply readRuleFile(const Arguments& args) {
         QJsonValue(QString::fromUtf8(content.value().data(), qsizetype(content.value().size())))};
 }
 
+Reply setMenuBusy(WindowControls& window, const Arguments& args) {
+    window.setMenuBusy(args[0] == "true");
+    return {true, {}, QJsonValue(QJsonValue::Null)};
+}
+
 journal::Step renameFileMove(const Arguments& args) {
     const auto folder = fs::path_rules::parentOf(args[0]);
     return {args[0], fs::path_rules::join(folder.value_or(""), args[1])};
@@ -150,6 +155,14 @@ std::variant<Arguments, QString> readArguments(const Command& command, const QJs
                 values.push_back(std::move(*joined));
                 break;
             }
+            case ArgumentType::Boolean:
+                if (!value.isBool()) {
+                    return invalidArgs(
+                        key, name,
+                        QStringLiteral("the value of %1 must be true or false").arg(key));
+                }
+                values.push_back(value.toBool() ? "true" : "false");
+                break;
         }
     }
     return values;
@@ -225,6 +238,14 @@ const std::vector<Command>& commandTable() {
          Thread::WorkerPool,
          Delivery::Message,
          readRuleFile},
+        {"set_menu_busy",
+         {{"busy", ArgumentType::Boolean}},
+         Thread::Window,
+         Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         setMenuBusy},
     };
     return table;
 }
@@ -287,6 +308,11 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             answeredHere.push_back(answerOf(*id, command->delivery, command->handler(values)));
             continue;
         }
+        if (command->thread == Thread::Window) {
+            answeredHere.push_back(
+                answerOf(*id, command->delivery, windowCommand(*command, values)));
+            continue;
+        }
         if (command->thread == Thread::OwnTask) {
             startOwnTask(*id, *command, std::move(values));
             continue;
@@ -297,6 +323,15 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
     }
     if (!group.empty()) startGroup(std::move(group));
     deliver(answeredHere);
+}
+
+Reply Dispatcher::windowCommand(const Command& command, const Arguments& arguments) {
+    if (windowControls_ == nullptr) {
+        return failure(QStringLiteral("command %1 has no window to act on")
+                           .arg(QLatin1String(command.name.data(), qsizetype(command.name.size())))
+                           .toStdString());
+    }
+    return command.windowHandler(*windowControls_, arguments);
 }
 
 void Dispatcher::startGroup(std::vector<PooledCall> group) {

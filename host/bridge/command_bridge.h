@@ -14,19 +14,22 @@
 #include <vector>
 
 #include "../journal/journal_format.h"
+#include "window_controls.h"
 
 namespace quorrel::bridge {
 
 class BatchJournal;
 
 // A StringList arrives in Arguments as one string, each item preceded by a NUL character (which
-// no path holds; a list with an item that holds one is refused): see splitStringList.
-enum class ArgumentType { String, StringList };
+// no path holds; a list with an item that holds one is refused): see splitStringList. A Boolean
+// arrives as "true" or "false".
+enum class ArgumentType { String, StringList, Boolean };
 
 // Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
 // on the pool. OwnTask: long work, a pool task of its own per call, that
-// reports how far it has come.
-enum class Thread { Main, WorkerPool, OwnTask };
+// reports how far it has come. Window: at once, on the dispatcher's thread,
+// acting on the window through its WindowControls.
+enum class Thread { Main, WorkerPool, OwnTask, Window };
 
 // How far an OwnTask call has come (files listed, say): the handler advances
 // it, the dispatcher reads it.
@@ -67,6 +70,8 @@ struct Command {
     Reply (*reportingHandler)(const Arguments&, Progress&) = nullptr;
     // For a rename: the move it made, to be journalled once it succeeded.
     journal::Step (*moveOf)(const Arguments&) = nullptr;
+    // Instead of handler, for Thread::Window.
+    Reply (*windowHandler)(WindowControls&, const Arguments&) = nullptr;
 };
 
 // The items of a StringList argument.
@@ -108,6 +113,10 @@ public:
     void setJournal(std::shared_ptr<BatchJournal> journal) { journal_ = std::move(journal); }
     bool batchJournalled() const;
 
+    // What the Thread::Window commands act on; it must outlive the dispatcher.
+    // Without it they fail.
+    void setWindowControls(WindowControls* controls) { windowControls_ = controls; }
+
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
     static constexpr int kProgressInterval = 100;  // milliseconds
@@ -126,6 +135,7 @@ private:
         Reply reply;
     };
     static Answer answerOf(std::int64_t id, Delivery delivery, Reply reply);
+    Reply windowCommand(const Command& command, const Arguments& arguments);
     void startGroup(std::vector<PooledCall> group);
     void startOwnTask(std::int64_t id, const Command& command, Arguments arguments);
     void deliver(const std::vector<Answer>& answers);
@@ -133,6 +143,7 @@ private:
     const std::vector<Command>& commands_;
     std::shared_ptr<std::atomic<bool>> stopped_;
     std::shared_ptr<BatchJournal> journal_;
+    WindowControls* windowControls_ = nullptr;
 };
 
 }  // namespace quorrel::bridge

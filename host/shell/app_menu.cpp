@@ -13,13 +13,23 @@ namespace {
 
 enum class Entry { Item, Separator, About, Hide, HideOthers, ShowAll, Quit };
 
+// What a program item is besides its id, label and keys.
+enum Trait : unsigned {
+    kPlain = 0,
+    // A focused text field keeps this item's keys for editing its text.
+    kTextFieldKeepsKeys = 1,
+    // The item starts an action that changes the list or the disk (an import,
+    // a removal, a batch of renames); only one such action runs at a time, so
+    // the item is greyed while one is in flight.
+    kStartsRun = 2,
+};
+
 struct MenuEntry {
     Entry kind = Entry::Item;
     const char* id = "";
     const char* label = "";
     const char* accelerator = "";
-    // A focused text field keeps this item's keys for editing its text.
-    bool textFieldKeepsKeys = false;
+    unsigned traits = kPlain;
 };
 
 struct Menu {
@@ -42,25 +52,27 @@ const std::vector<Menu>& menuTable() {
           separator,
           {Entry::Quit}}},
         {"文件",
-         {{Entry::Item, "import_folder", "导入文件夹...", "cmd+o"},
-          {Entry::Item, "import_files", "导入文件...", "cmd+shift+o"},
+         {{Entry::Item, "import_folder", "导入文件夹...", "cmd+o", kStartsRun},
+          {Entry::Item, "import_files", "导入文件...", "cmd+shift+o", kStartsRun},
           {Entry::Item, "save_rules", "保存规则…"},
           {Entry::Item, "load_rules", "载入规则…"},
           separator,
-          {Entry::Item, "select_all", "全选", "cmd+a", true},
+          {Entry::Item, "select_all", "全选", "cmd+a", kTextFieldKeepsKeys},
           {Entry::Item, "deselect_all", "取消全选", "cmd+d"},
-          {Entry::Item, "remove_selected", "删除选中", "cmd+backspace", true},
-          {Entry::Item, "clear_all", "清空列表", "cmd+shift+backspace", true}}},
+          {Entry::Item, "remove_selected", "删除选中", "cmd+backspace",
+           kTextFieldKeepsKeys | kStartsRun},
+          {Entry::Item, "clear_all", "清空列表", "cmd+shift+backspace",
+           kTextFieldKeepsKeys | kStartsRun}}},
         {"视图",
          {{Entry::Item, "preview_mode", "仅显示预览"},
           {Entry::Item, "affected_mode", "仅显示受影响文件"},
           separator,
           {Entry::Item, "toggle_path", "显示/隐藏目录", "cmd+p"}}},
         {"操作",
-         {{Entry::Item, "execute", "执行重命名", "cmd+enter"},
+         {{Entry::Item, "execute", "执行重命名", "cmd+enter", kStartsRun},
           separator,
-          {Entry::Item, "undo", "撤销", "cmd+z", true},
-          {Entry::Item, "redo", "重做", "cmd+shift+z", true}}},
+          {Entry::Item, "undo", "撤销", "cmd+z", kTextFieldKeepsKeys | kStartsRun},
+          {Entry::Item, "redo", "重做", "cmd+shift+z", kTextFieldKeepsKeys | kStartsRun}}},
         {"帮助",
          {{Entry::Item, "documentation", "使用文档"},
           {Entry::Item, "check_updates", "检查更新..."},
@@ -182,7 +194,7 @@ AppMenu::AppMenu(QMainWindow& window, std::function<void(const QString& id)> onI
             const QList<QKeySequence> keys =
                 acceleratorKeys(QString::fromLatin1(entry.accelerator));
             QAction* item = menu->addAction(QString::fromUtf8(entry.label));
-            if (entry.textFieldKeepsKeys) {
+            if (entry.traits & kTextFieldKeepsKeys) {
                 // Written after a tab, the keys stand in the menu's key column.
                 item->setText(item->text() + QLatin1Char('\t') +
                               keys.first().toString(QKeySequence::NativeText));
@@ -193,14 +205,21 @@ AppMenu::AppMenu(QMainWindow& window, std::function<void(const QString& id)> onI
             item->setMenuRole(id == QLatin1String("preferences") ? QAction::PreferencesRole
                                                                  : QAction::NoRole);
             connect(item, &QAction::triggered, this, [onItem, id] { onItem(id); });
+            if (entry.traits & kStartsRun) runStartingItems_ << item;
         }
     }
 }
 
+void AppMenu::setBusy(bool busy) {
+    for (QAction* item : std::as_const(runStartingItems_)) item->setEnabled(!busy);
+}
+
+// A greyed item's keys are still its own: they do nothing, and no text field
+// or other item gets them.
 bool AppMenu::activateEditingKey(const QKeySequence& key) {
     for (const EditingItem& item : std::as_const(editingItems_)) {
         if (item.keys.contains(key)) {
-            item.action->trigger();
+            if (item.action->isEnabled()) item.action->trigger();
             return true;
         }
     }
@@ -209,7 +228,7 @@ bool AppMenu::activateEditingKey(const QKeySequence& key) {
 
 bool AppMenu::activateEditingItem(const QString& id) {
     const auto item = editingItems_.constFind(id);
-    if (item == editingItems_.constEnd()) return false;
+    if (item == editingItems_.constEnd() || !item->action->isEnabled()) return false;
     item->action->trigger();
     return true;
 }

@@ -21,9 +21,10 @@ QString menuEventName(const QString& id);
 // the keypad's.
 QList<QKeySequence> acceleratorKeys(const QString& accelerator);
 
-// The application menu on the main window's menu bar, built once and never
-// changed. A program item calls onItem with its id; the standard items act on
-// the window themselves.
+// The application menu on the main window's menu bar, built once. A program
+// item calls onItem with its id; the standard items act on the window
+// themselves. The items that start an action changing the list or the disk
+// are greyed while the page runs one (see setBusy).
 class AppMenu : public QObject {
     Q_OBJECT
 
@@ -39,12 +40,18 @@ public:
     // disk). EditingKeyRouter delivers them instead.
     //
     // Activates the item whose keys these are, as a click would; false when
-    // no such item has them.
+    // no such item has them. The keys of a greyed item do nothing, and are
+    // taken all the same.
     bool activateEditingKey(const QKeySequence& key);
 
     // Activates the item with this id, for its key pressed in the page
-    // outside a text field; false for any other item.
+    // outside a text field; false for any other item and for a greyed one.
     bool activateEditingItem(const QString& id);
+
+    // Greys (busy) or enables again the items that start an import, a
+    // removal, clearing the list or a batch of renames; the others stay as
+    // they are. Greyed, an item fires neither by a click nor by its keys.
+    void setBusy(bool busy);
 
 private:
     struct EditingItem {
@@ -52,6 +59,7 @@ private:
         QList<QKeySequence> keys;
     };
     QHash<QString, EditingItem> editingItems_;
+    QList<QAction*> runStartingItems_;
 };
 
 }  // namespace quorrel

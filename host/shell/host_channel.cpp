@@ -66,6 +66,10 @@ void HostChannel::setJournal(std::shared_ptr<bridge::BatchJournal> journal) {
     dispatcher_->setJournal(std::move(journal));
 }
 
+void HostChannel::setWindowControls(bridge::WindowControls* controls) {
+    dispatcher_->setWindowControls(controls);
+}
+
 bool HostChannel::batchJournalled() const {
     return dispatcher_->batchJournalled();
 }

@@ -18,6 +18,7 @@ namespace quorrel {
 namespace bridge {
 class BatchJournal;
 class Dispatcher;
+class WindowControls;
 }  // namespace bridge
 
 // The object the page sees on the web channel as "quorrel": the command bridge,
@@ -40,6 +41,8 @@ public:
 
     // The journal of the page's rename batches.
     void setJournal(std::shared_ptr<bridge::BatchJournal> journal);
+    // What the page's window commands act on; it must outlive this channel.
+    void setWindowControls(bridge::WindowControls* controls);
     bool batchJournalled() const;
 
     // Sends the page an event by name with a JSON payload.

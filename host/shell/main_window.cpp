@@ -80,11 +80,12 @@ MainWindow::MainWindow(PageServices& services, std::shared_ptr<bridge::BatchJour
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     setCentralWidget(view_);
 
-    auto* menu =
+    menu_ =
         new AppMenu(*this, [this](const QString& id) { channel_->emitEvent(menuEventName(id)); });
-    new EditingKeyRouter(view_,
-                         [menu](const QKeySequence& key) { return menu->activateEditingKey(key); });
-    connect(channel_, &HostChannel::menuItemRequested, menu, &AppMenu::activateEditingItem);
+    new EditingKeyRouter(
+        view_, [menu = menu_](const QKeySequence& key) { return menu->activateEditingKey(key); });
+    connect(channel_, &HostChannel::menuItemRequested, menu_, &AppMenu::activateEditingItem);
+    channel_->setWindowControls(this);
 
     auto* drops = new DropWatcher(this);
     connect(drops, &DropWatcher::dragDrop, channel_, &HostChannel::dragDrop);
@@ -94,6 +95,10 @@ MainWindow::MainWindow(PageServices& services, std::shared_ptr<bridge::BatchJour
     centreOnScreen(*this);
     view_->load(QUrl(QString::fromLatin1(kStartUrl)));
     view_->setFocus();
+}
+
+void MainWindow::setMenuBusy(bool busy) {
+    menu_->setBusy(busy);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

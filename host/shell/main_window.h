@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "../bridge/window_controls.h"
 #include "page_services.h"
 
 class QWebEngineView;
@@ -12,12 +13,13 @@ namespace quorrel {
 namespace bridge {
 class BatchJournal;
 }
+class AppMenu;
 class HostChannel;
 
 // The program's single window: the application menu, and below it the web
 // view showing the page files, with the web channel, the drop watcher and the
 // editing-key router attached.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private bridge::WindowControls {
     Q_OBJECT
 
 public:
@@ -29,9 +31,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setMenuBusy(bool busy) override;
+
     PromptService& prompts_;
     HostChannel* channel_;
     QWebEngineView* view_;
+    AppMenu* menu_ = nullptr;
 };
 
 }  // namespace quorrel

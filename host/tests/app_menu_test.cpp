@@ -68,6 +68,19 @@ protected:
         return menus;
     }
 
+    // The label of every item greyed now, without the keys written after it.
+    QStringList greyed() const {
+        QStringList labels;
+        for (QAction* menuAction : window_.menuBar()->actions()) {
+            for (QAction* entry : menuAction->menu()->actions()) {
+                if (!entry->isSeparator() && !entry->isEnabled()) {
+                    labels << entry->text().section('\t', 0, 0);
+                }
+            }
+        }
+        return labels;
+    }
+
     QAction* item(const QString& label) const {
         for (QAction* menuAction : window_.menuBar()->actions()) {
             for (QAction* entry : menuAction->menu()->actions()) {
@@ -120,6 +133,34 @@ TEST_F(AppMenuTest, ThePageMayActivateOnlyTheItemsWhoseKeysTextFieldsKeep) {
               QStringList({"select_all", "remove_selected", "clear_all", "undo", "redo"}));
 }
 
+TEST_F(AppMenuTest, BusyGreysExactlyTheItemsThatStartARunAndNotBusyEnablesThemAgain) {
+    const QStringList runStarting{"导入文件夹...", "导入文件...", "删除选中", "清空列表",
+                                  "执行重命名",    "撤销",        "重做"};
+    menu_->setBusy(true);
+    EXPECT_EQ(greyed(), runStarting);
+    menu_->setBusy(true);
+    EXPECT_EQ(greyed(), runStarting);
+    menu_->setBusy(false);
+    EXPECT_EQ(greyed(), QStringList());
+}
+
+TEST_F(AppMenuTest, AGreyedItemFiresNeitherByClickNorByThePagesRequest) {
+    menu_->setBusy(true);
+    for (const char* label : {"导入文件夹...", "执行重命名"}) item(label)->trigger();
+    for (const char* id : {"remove_selected", "clear_all", "undo", "redo"}) {
+        EXPECT_FALSE(menu_->activateEditingItem(id)) << id;
+    }
+    EXPECT_TRUE(menu_->activateEditingItem("select_all"));
+    item("仅显示预览")->trigger();
+    EXPECT_EQ(clicked_, QStringList({"select_all", "preview_mode"}));
+
+    menu_->setBusy(false);
+    clicked_.clear();
+    EXPECT_TRUE(menu_->activateEditingItem("undo"));
+    item("执行重命名")->trigger();
+    EXPECT_EQ(clicked_, QStringList({"undo", "execute"}));
+}
+
 // Real key presses through Qt's shortcut handling: inside the web view the
 // editing keys are the page's, also when the view hands them back unused;
 // everywhere else every key is the menu's.
@@ -166,6 +207,27 @@ TEST_F(AppMenuTest, EditingKeysAreThePagesWhileTheViewHasTheFocus) {
     press(elsewhere, Qt::Key_Backspace, ctrlShift);
     EXPECT_EQ(clicked_, QStringList({"import_folder", "execute", "select_all", "undo", "redo",
                                      "remove_selected", "clear_all"}));
+
+    // While a run is in flight the keys of the greyed items do nothing, the
+    // shortcuts and the editing keys alike; the others still work.
+    clicked_.clear();
+    menu_->setBusy(true);
+    press(elsewhere, Qt::Key_O, ctrl);
+    press(elsewhere, Qt::Key_O, ctrlShift);
+    press(elsewhere, Qt::Key_Return, ctrl);
+    press(elsewhere, Qt::Key_Z, ctrl);
+    press(elsewhere, Qt::Key_Z, ctrlShift);
+    press(elsewhere, Qt::Key_Backspace, ctrl);
+    press(elsewhere, Qt::Key_Backspace, ctrlShift);
+    press(elsewhere, Qt::Key_A, ctrl);
+    press(elsewhere, Qt::Key_P, ctrl);
+    EXPECT_EQ(clicked_, QStringList({"select_all", "toggle_path"}));
+
+    clicked_.clear();
+    menu_->setBusy(false);
+    press(elsewhere, Qt::Key_Z, ctrl);
+    press(elsewhere, Qt::Key_O, ctrl);
+    EXPECT_EQ(clicked_, QStringList({"undo", "import_folder"}));
 }
 
 }  // namespace

@@ -413,6 +413,56 @@ TEST_F(CommandBridgeTest, EachAnswerOfAMixedDeliveryTravelsTheWayItsCommandSays)
     }
 }
 
+// Stands in for the window: records what the page's window commands asked.
+class RecordingWindow final : public bridge::WindowControls {
+public:
+    void setMenuBusy(bool busy) override { menuBusy.push_back(busy); }
+    std::vector<bool> menuBusy;
+};
+
+TEST_F(CommandBridgeTest, SetMenuBusyTellsTheWindowAndRefusesAnythingButABoolean) {
+    RecordingWindow window;
+    bridge::Dispatcher dispatcher;
+    dispatcher.setWindowControls(&window);
+    std::map<qint64, Answer> answers;
+    QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                     [&](const QJsonArray& listed, const QByteArray& lines) {
+                         collect(listed, lines, answers);
+                     });
+    const QString notBoolean =
+        "invalid args `busy` for command `set_menu_busy`: the value of busy must be true or false";
+    const struct {
+        QJsonValue busy;
+        bool ok;
+        QJsonValue value;
+    } cases[] = {
+        {true, true, QJsonValue::Null},        {false, true, QJsonValue::Null},
+        {"true", false, notBoolean},           {1, false, notBoolean},
+        {QJsonValue::Null, false, notBoolean},
+    };
+    QJsonArray calls;
+    for (qint64 id = 1; const auto& c : cases) {
+        calls.append(call(id++, "set_menu_busy", QJsonObject{{"busy", c.busy}}));
+    }
+
+    // Answered at once, in the window's thread.
+    dispatcher.dispatch(calls);
+
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (qint64 id = 1; const auto& c : cases) {
+        const Answer& answer = answers.at(id++);
+        EXPECT_EQ(answer.ok, c.ok) << id - 1;
+        EXPECT_EQ(answer.value, c.value) << id - 1;
+    }
+    EXPECT_EQ(window.menuBusy, std::vector<bool>({true, false}));
+}
+
+TEST_F(CommandBridgeTest, AWindowCommandWithoutAWindowFails) {
+    const auto answers = run(batchOf({call(3, "set_menu_busy", QJsonObject{{"busy", true}})}));
+    EXPECT_FALSE(answers.at(3).ok);
+    EXPECT_EQ(answers.at(3).value.toString(), "command set_menu_busy has no window to act on");
+}
+
 TEST(AnswerQueue, ReadsWhatThePageHasNotAcknowledged) {
     bridge::AnswerQueue queue;
     queue.add("1 1 null\n");

@@ -226,6 +226,13 @@ export interface RecoveryReport {
 export const journalRecoveryReport = () =>
   invoke<RecoveryReport | null>('journal_recovery_report', {})
 
+/**
+ * Greys (busy) or enables again the menu items that start an import, a
+ * removal, clearing the list or a batch of renames; greyed, they fire by
+ * neither click nor key.
+ */
+export const setMenuBusy = (busy: boolean) => invoke<null>('set_menu_busy', { busy })
+
 /** Opens the native dialog; answers the chosen path(s), or null when cancelled. */
 export async function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
   const host = await connectToHost()

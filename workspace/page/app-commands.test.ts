@@ -8,6 +8,7 @@ import {
   onDragDropEvent,
   openDialog,
   readDir,
+  setMenuBusy,
   type DragDropEvent,
   type FileInfo,
 } from '../host'
@@ -17,6 +18,7 @@ import { useListActions } from '../list/list-actions'
 import { useFileTable } from './file-table'
 import type { PreviewRow } from '../types'
 import { createAppCommands, type ShownBatchPage } from './app-commands'
+import { useRunGuard } from './run-guard'
 
 vi.mock('../host', async () => (await import('../test-support/fake-host')).fakeHost())
 vi.mock('./toast', () => ({
@@ -75,6 +77,7 @@ beforeEach(() => {
   vi.clearAllMocks()
   vi.stubGlobal('navigator', { userAgent: LINUX_AGENT })
   vi.mocked(homeDir).mockResolvedValue('/home/me')
+  vi.mocked(setMenuBusy).mockResolvedValue(null)
   page = fakePage()
 })
 afterEach(() => {
@@ -213,6 +216,43 @@ describe('menu commands', () => {
     ])
     expect(onDragDropEvent).not.toHaveBeenCalled()
     expect(error).toHaveBeenCalledWith('设置事件监听器失败:', 'channel closed')
+  })
+})
+
+describe('the menu during a run', () => {
+  it('is told busy when a run starts and not busy when it ends, also by throwing', async () => {
+    const { commands } = setUp()
+    const scope = effectScope()
+    await scope.run(() => commands.listenToHost())
+    await vi.advanceTimersByTimeAsync(0)
+    // At start, so that a reloaded page never leaves the items greyed.
+    expect(vi.mocked(setMenuBusy).mock.calls).toEqual([[false]])
+
+    let fail!: (error: Error) => void
+    const run = useRunGuard().exclusively(
+      'execute',
+      () => new Promise((_, reject) => (fail = reject)),
+    )
+    await vi.advanceTimersByTimeAsync(0)
+    expect(vi.mocked(setMenuBusy).mock.calls).toEqual([[false], [true]])
+    fail(new Error('the journal cannot be written'))
+    await expect(run).rejects.toThrow('the journal cannot be written')
+    await vi.advanceTimersByTimeAsync(0)
+    expect(vi.mocked(setMenuBusy).mock.calls).toEqual([[false], [true], [false]])
+    scope.stop()
+  })
+
+  it('keeps the page working when the host cannot be told', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    vi.mocked(setMenuBusy).mockRejectedValue('channel closed')
+    const { commands } = setUp()
+    const scope = effectScope()
+    await scope.run(() => commands.listenToHost())
+    expect(await useRunGuard().exclusively('clear', async () => {})).toBe(true)
+    await vi.advanceTimersByTimeAsync(0)
+    expect(error).toHaveBeenCalledWith('set_menu_busy:', 'channel closed')
+    expect(onDragDropEvent).toHaveBeenCalled()
+    scope.stop()
   })
 })
 

@@ -2,12 +2,14 @@
 // (and its keys) and files dropped on the window. They live as long as the
 // program, so a menu command or a drop on the Home or About page opens the
 // batch-rename page first and then acts on it. Each menu command runs behind
-// a guard flag that drops a repeat until shortly after the previous one.
+// a guard flag that drops a repeat until shortly after the previous one, and
+// the menu greys the items that would start a run while one is in flight.
 
-import { inject, nextTick, reactive, type InjectionKey } from 'vue'
-import { listen, onDragDropEvent, type DragDropEvent } from '../host'
+import { inject, nextTick, reactive, watch, type InjectionKey } from 'vue'
+import { listen, onDragDropEvent, setMenuBusy, type DragDropEvent } from '../host'
 import { useImports } from '../list/import'
 import { guardFlag, runGuarded, type GuardFlag } from './guarded-command'
+import { useRunGuard } from './run-guard'
 import { errorText } from '../errors'
 import { toast } from './toast'
 
@@ -52,6 +54,7 @@ export interface AppCommandOptions {
 
 export function createAppCommands({ showBatchPage }: AppCommandOptions) {
   const imports = useImports()
+  const runGuard = useRunGuard()
   const guards: Record<GuardName, GuardFlag> = {
     isImporting: guardFlag(),
     isExecuting: guardFlag(),
@@ -180,10 +183,24 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
   }
 
   /**
-   * Registers the listeners one after another, for the life of the program;
-   * a failure stops the rest.
+   * Greys the menu items that would start a run while one is in flight and
+   * enables them when it ends, however it ends. Told once at start as well,
+   * so that a reloaded page never finds them greyed.
+   */
+  function showRunsOnMenu(): void {
+    watch(
+      () => runGuard.busy,
+      (busy) => void setMenuBusy(busy).catch((error) => console.error('set_menu_busy:', error)),
+      { immediate: true },
+    )
+  }
+
+  /**
+   * Has the menu show the runs, then registers the listeners one after
+   * another, for the life of the program; a failure stops the rest.
    */
   async function listenToHost(): Promise<void> {
+    showRunsOnMenu()
     try {
       for (const { event } of menuCommands) {
         await listen(event, () => void runMenuCommand(event))

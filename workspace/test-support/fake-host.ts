@@ -17,6 +17,7 @@ export function fakeHost() {
     getFileMetadata: vi.fn(),
     folderIgnoresCase: vi.fn(async () => false),
     listen: vi.fn(async () => () => {}),
+    setMenuBusy: vi.fn(async () => null),
     onDragDropEvent: vi.fn(),
     journalBegin: vi.fn(async () => null),
     journalEnd: vi.fn(async () => null),
