@@ -26,3 +26,39 @@ export async function forEachSliced<T>(
     body(items[i] as T, i)
   }
 }
+
+/**
+ * Runs a search that pauses now and then (a generator) to its end. It answers
+ * at once when the search ends within `sliceMs`; otherwise it yields to the
+ * page after every slice of that length and answers a promise, of null once
+ * `stillWanted` says no after a slice (the search then goes no further).
+ */
+export function finishSliced<T>(
+  steps: Generator<void, T, void>,
+  sliceMs: number,
+  stillWanted: () => boolean = () => true,
+): T | Promise<T | null> {
+  const sliceStart = performance.now()
+  for (;;) {
+    const step = steps.next()
+    if (step.done) return step.value
+    if (performance.now() - sliceStart > sliceMs) return finishLater(steps, sliceMs, stillWanted)
+  }
+}
+
+async function finishLater<T>(
+  steps: Generator<void, T, void>,
+  sliceMs: number,
+  stillWanted: () => boolean,
+): Promise<T | null> {
+  for (;;) {
+    await yieldToPage()
+    if (!stillWanted()) return null
+    const sliceStart = performance.now()
+    for (;;) {
+      const step = steps.next()
+      if (step.done) return step.value
+      if (performance.now() - sliceStart > sliceMs) break
+    }
+  }
+}

@@ -36,6 +36,7 @@ import { passesFilters } from './filters'
 import { rowNoteSteps, type RowNote, type RowNotes } from './conflicts'
 import { affectedIndices, tableIndices, type TableOrder } from './table-order'
 import { MetadataCache, type ReadMetadata } from './metadata-cache'
+import { finishSliced } from '../page/sliced-work'
 import { hostPathStyle } from '../paths/path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from '../types'
 
@@ -142,40 +143,6 @@ export function filteredPositions(
   return positions
 }
 
-/**
- * Runs a search that pauses now and then (a generator) to its end. It answers
- * at once when the search ends within PASS_SLICE_MS; otherwise it yields to
- * the page after every slice of that length and answers a promise, of null
- * once `stillWanted` says no after a slice.
- */
-function finishSliced<T>(
-  steps: Generator<void, T, void>,
-  stillWanted: () => boolean = () => true,
-): T | Promise<T | null> {
-  const sliceStart = performance.now()
-  for (;;) {
-    const step = steps.next()
-    if (step.done) return step.value
-    if (performance.now() - sliceStart > PASS_SLICE_MS) return finishLater(steps, stillWanted)
-  }
-}
-
-async function finishLater<T>(
-  steps: Generator<void, T, void>,
-  stillWanted: () => boolean,
-): Promise<T | null> {
-  for (;;) {
-    await yieldToPage()
-    if (!stillWanted()) return null
-    const sliceStart = performance.now()
-    for (;;) {
-      const step = steps.next()
-      if (step.done) return step.value
-      if (performance.now() - sliceStart > PASS_SLICE_MS) break
-    }
-  }
-}
-
 /** The steps of filteredPositions, pausing after every 1024 files. */
 function* filteredPositionSteps(
   files: readonly FileEntry[],
@@ -201,7 +168,7 @@ export async function computeNewNames(
   control: PassControl = {},
   { tableOrder = null, metadataOf = () => null }: PassNaming = {},
 ): Promise<PassNames | null> {
-  const filtering = finishSliced(filteredPositionSteps(files, filters), control.stillWanted)
+  const filtering = finishSliced(filteredPositionSteps(files, filters), PASS_SLICE_MS, control.stillWanted)
   const positions = filtering instanceof Promise ? await filtering : filtering
   if (positions === null) return null
   const entries = positions.map((position) => files[position] as FileEntry)
@@ -478,6 +445,7 @@ export function usePreview({
       // would write into them first makes this one stop at its next slice.
       const search = finishSliced(
         rowNoteSteps(rows, files, hostPathStyle(), fileStore.ignoresCase),
+        PASS_SLICE_MS,
         stillWanted,
       )
       const notes = search instanceof Promise ? await search : search
