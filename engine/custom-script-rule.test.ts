@@ -353,7 +353,7 @@ describe('before the sandbox is loaded', () => {
 describe('a name from the script reaches the page exactly', () => {
   it.each([
     ['plain text', "'new name'", 'new name'],
-    ['a quote', "'say \"hi\"'", 'say "hi"'],
+    ['a quote', '\'say "hi"\'', 'say "hi"'],
     ['a backslash', "'a\\\\b'", 'a\\b'],
     ['a line break and a tab', "'a\\nb\\tc'", 'a\nb\tc'],
     ['a lone surrogate', "'x\\uD83Dy'", 'x\uD83Dy'],

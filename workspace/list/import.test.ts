@@ -301,7 +301,10 @@ describe('importFolder', () => {
       'f1500',
       ...names.filter((name) => name !== 'f1500'),
     ])
-    expect(toasts()).toEqual(['warning: 1 个文件已存在,已自动跳过', 'success: 成功导入 4999 个文件'])
+    expect(toasts()).toEqual([
+      'warning: 1 个文件已存在,已自动跳过',
+      'success: 成功导入 4999 个文件',
+    ])
   })
 
   it('takes the folders that ignore letter case from the listing', async () => {

@@ -168,7 +168,11 @@ export async function computeNewNames(
   control: PassControl = {},
   { tableOrder = null, metadataOf = () => null }: PassNaming = {},
 ): Promise<PassNames | null> {
-  const filtering = finishSliced(filteredPositionSteps(files, filters), PASS_SLICE_MS, control.stillWanted)
+  const filtering = finishSliced(
+    filteredPositionSteps(files, filters),
+    PASS_SLICE_MS,
+    control.stillWanted,
+  )
   const positions = filtering instanceof Promise ? await filtering : filtering
   if (positions === null) return null
   const entries = positions.map((position) => files[position] as FileEntry)
