@@ -349,3 +349,18 @@ describe('before the sandbox is loaded', () => {
     expect(new fresh.RenameEngine(rules).processFileName('a.txt', 0, 1)).toBe('x.txt')
   })
 })
+
+describe('a name from the script reaches the page exactly', () => {
+  it.each([
+    ['plain text', "'new name'", 'new name'],
+    ['a quote', '\'say "hi"\'', 'say "hi"'],
+    ['a backslash', "'a\\\\b'", 'a\\b'],
+    ['a line break and a tab', "'a\\nb\\tc'", 'a\nb\tc'],
+    ['a lone surrogate', "'x\\uD83Dy'", 'x\uD83Dy'],
+    ['an emoji and a line separator', "'😀\\u2028z'", '😀\u2028z'],
+    ['a name of 1 MiB', "'x'.repeat(1048576)", 'x'.repeat(1048576)],
+  ])('%s', (_, expression, expected) => {
+    const engine = scriptEngine(`function rename() { return ${expression} }`, true)
+    expect(pass(engine, ['old.txt'])).toEqual([expected])
+  })
+})

@@ -225,7 +225,10 @@ function requireSandbox(): Sandbox {
 // emoji, say, left by an earlier rule). They cross as JSON instead, which writes one as \uXXXX,
 // so the sandbox sees exactly the text the page holds, and the page gets back exactly its result.
 const crossing = (text: string): string => JSON.stringify(text)
-const crossedBack = (json: string): string => JSON.parse(json) as string
+// A JSON text without a backslash escapes nothing: it is the text between its quotes. A script
+// may return megabytes, and parsing them costs a long stall.
+const crossedBack = (json: string): string =>
+  json.length >= 2 && !json.includes('\\') ? json.slice(1, -1) : (JSON.parse(json) as string)
 
 /** Runs one call into the sandbox under the time limit. */
 function bounded<T>(call: () => T): T {

@@ -11,7 +11,9 @@ import type { FileEntry, RenameRecord } from '../types'
 import { folderKey, locate } from '../paths/path-style'
 import type { IgnoresCase } from '../paths/locations'
 
-const freezeEntry = (entry: FileEntry): FileEntry => Object.freeze({ ...entry })
+// An entry frozen already cannot change under the list: it is taken as it is.
+const freezeEntry = (entry: FileEntry): FileEntry =>
+  Object.isFrozen(entry) ? entry : Object.freeze({ ...entry })
 
 /**
  * Finds "the first entry with this path and name", each entry at most once.

@@ -284,6 +284,29 @@ describe('importFolder', () => {
     expect(warning.endsWith('另有 150 个文件…')).toBe(true)
   })
 
+  it('takes a listing longer than a slice in turns, every new file once, in listing order', async () => {
+    const store = useFileStore()
+    store.addFiles([{ name: 'f1500', path: '/big', size: 1, lastModified: 1 }])
+    const names = Array.from({ length: 5000 }, (_, i) => `f${i}`)
+    vi.mocked(openDialog).mockResolvedValue('/big')
+    vi.mocked(readDir).mockResolvedValue(listingOf(names.map((name) => info(name, '/big'))))
+    // A clock that says every slice has run long, so the page gets a turn at every chance.
+    let clock = 0
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 40))
+    const importing = useImports().importFolder()
+    await vi.runAllTimersAsync()
+    await importing
+    now.mockRestore()
+    expect(store.files.map((entry) => entry.name)).toEqual([
+      'f1500',
+      ...names.filter((name) => name !== 'f1500'),
+    ])
+    expect(toasts()).toEqual([
+      'warning: 1 个文件已存在,已自动跳过',
+      'success: 成功导入 4999 个文件',
+    ])
+  })
+
   it('takes the folders that ignore letter case from the listing', async () => {
     vi.mocked(openDialog).mockResolvedValue('/mnt/card')
     vi.mocked(readDir).mockResolvedValue(listingOf([info('a', '/mnt/card')], [], ['/mnt/card']))

@@ -28,6 +28,7 @@ import { type FileEntry } from '../types'
 import { fileKey } from '../paths/path-style'
 import { hostPathStyle, splitFullPath } from '../paths/path-style'
 import { guardFlag, runGuarded } from '../page/guarded-command'
+import { forEachSliced } from '../page/sliced-work'
 import { useRunGuard } from '../page/run-guard'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
@@ -47,12 +48,14 @@ function importedTime(modifiedAt: number | undefined | null): number {
 const asList = (answer: string | string[] | null): string[] =>
   answer === null ? [] : Array.isArray(answer) ? answer : [answer]
 
-const entryFromListing = (info: FileInfo): FileEntry => ({
-  name: info.name,
-  path: info.path,
-  size: info.size ?? 0,
-  lastModified: importedTime(info.modified_at),
-})
+// Frozen when made, so that the list takes it as it is instead of copying it.
+const entryFromListing = (info: FileInfo): FileEntry =>
+  Object.freeze({
+    name: info.name,
+    path: info.path,
+    size: info.size ?? 0,
+    lastModified: importedTime(info.modified_at),
+  })
 
 /** What one import has found so far. */
 class ImportBatch {
@@ -95,11 +98,15 @@ class ImportBatch {
     this.kept.length = kept
   }
 
-  /** Takes the files of a listing, and notes what it skipped and where case does not count. */
-  takeListing(listing: FolderListing): void {
-    for (const info of listing.files) {
+  /**
+   * Takes the files of a listing, and notes what it skipped and where case
+   * does not count. A listing may hold a hundred thousand files: the page
+   * draws between slices of them.
+   */
+  async takeListing(listing: FolderListing): Promise<void> {
+    await forEachSliced(listing.files, (info) => {
       if (!info.is_dir && this.claim(info)) this.kept.push(entryFromListing(info))
-    }
+    })
     for (const skipped of listing.skipped) this.unreadable.push(skipped)
     for (const folder of listing.caseless) this.caseless.add(folder)
   }
@@ -124,7 +131,7 @@ const readChosenFile: PathReader = async (fullPath, batch) => {
 
 /** A folder: every file below it that the host could read. */
 const readFolder: PathReader = async (folder, batch) => {
-  batch.takeListing(await readDir(folder))
+  await batch.takeListing(await readDir(folder))
 }
 
 const succeeds = (call: Promise<unknown>): Promise<boolean> =>
@@ -147,7 +154,7 @@ const readDroppedPath: PathReader = async (fullPath, batch) => {
     listingError = error
   }
   if (listing) {
-    batch.takeListing(listing)
+    await batch.takeListing(listing)
     return
   }
   const separator = hostPathStyle() === 'windows' ? '\\' : '/'

@@ -68,7 +68,11 @@ export function newNameProblem(name: string, style: PathStyle): string | null {
   if (name.includes('\0')) return '新名称不能包含空字符'
   if (leavesFolder(name, style)) return '新名称不能离开文件所在的文件夹'
   const components = componentsOf(name, style)
-  if (components.some((component) => utf8Length(component) > MAX_NAME_BYTES)) {
+  // A UTF-16 unit takes at least one byte: a name longer in units (a script may
+  // return megabytes) is too long without counting its bytes.
+  const tooLong = (component: string) =>
+    component.length > MAX_NAME_BYTES || utf8Length(component) > MAX_NAME_BYTES
+  if (components.some(tooLong)) {
     return `新名称超过 ${MAX_NAME_BYTES} 字节`
   }
   if (components[components.length - 1] === '') return '新名称不能以分隔符结尾'

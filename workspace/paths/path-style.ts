@@ -4,10 +4,16 @@
 
 export type PathStyle = 'posix' | 'windows'
 
+let styleOfAgent: { agent: string; style: PathStyle } | undefined
+
 /** The host's style. The page runs on the host's own machine, so its platform tells. */
 export function hostPathStyle(): PathStyle {
+  // Asked once per file in every pass over a list: the answer is kept for its agent text.
   const agent = globalThis.navigator?.userAgent ?? ''
-  return /\bWindows\b/.test(agent) ? 'windows' : 'posix'
+  if (styleOfAgent?.agent !== agent) {
+    styleOfAgent = { agent, style: /\bWindows\b/.test(agent) ? 'windows' : 'posix' }
+  }
+  return styleOfAgent.style
 }
 
 const SEPARATORS: Record<PathStyle, RegExp> = { posix: /\//, windows: /[\\/]/ }

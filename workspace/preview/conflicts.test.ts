@@ -109,6 +109,21 @@ describe('findRowNotes', () => {
     expect(notesOf(rows)).toEqual(expected)
   })
 
+  it('marks every row of a list that its search pauses in many times', () => {
+    const rows = Array.from({ length: 3000 }, (_, i) => row(`f${i}`, i < 2500 ? 'same' : `g${i}`))
+    const notes = findRowNotes(rows, [...rows, entry('g2999')], 'posix')
+    expect(notes.size).toBe(2501)
+    expect(rows.slice(0, 2500).every((r) => notes.get(r)?.kind === 'conflict')).toBe(true)
+    expect(notes.get(rows[2499] as PreviewRow)).toEqual({
+      kind: 'conflict',
+      reason: '另有 2499 个文件也将得到这个新名称',
+    })
+    expect(notes.get(rows[2999] as PreviewRow)).toEqual({
+      kind: 'conflict',
+      reason: '新名称与保持原名的文件“g2999”相同',
+    })
+  })
+
   it('counts a file that the filters hide as one that keeps its name', () => {
     expect(notesOf([row('a', 'hidden.txt')], [entry('hidden.txt')])).toEqual([
       'a: 新名称与保持原名的文件“hidden.txt”相同',
@@ -146,6 +161,7 @@ describe('newNameProblem', () => {
     ['sub/x', 'posix', null],
     ['文'.repeat(85), 'posix', null],
     ['😀'.repeat(63), 'posix', null],
+    ['😀'.repeat(64), 'posix', '新名称超过 255 字节'],
   ] as const)('%j on %s: %s', (name, style, problem) => {
     expect(newNameProblem(name, style)).toBe(problem)
   })

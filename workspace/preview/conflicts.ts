@@ -25,6 +25,9 @@ export type RowNote =
 
 export type RowNotes = ReadonlyMap<PreviewRow, RowNote>
 
+/** How many rows or files the search looks at between two of its pauses. */
+const ITEMS_PER_STEP = 1024
+
 /**
  * One pass over the changed rows and one over the listed files, with a map
  * per folder from each wanted name to the rows that want it. `files` is the
@@ -36,6 +39,26 @@ export function findRowNotes(
   style: PathStyle,
   ignoresCase?: IgnoresCase,
 ): RowNotes {
+  const steps = rowNoteSteps(rows, files, style, ignoresCase)
+  for (;;) {
+    const step = steps.next()
+    if (step.done) return step.value
+  }
+}
+
+/**
+ * The search of findRowNotes, pausing (yielding) after every ITEMS_PER_STEP
+ * rows or files, so that a caller may let the page draw in between; it ends
+ * with the notes. The rows must not change until it has ended.
+ */
+export function* rowNoteSteps(
+  rows: readonly PreviewRow[],
+  files: readonly FileEntry[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): Generator<void, RowNotes, void> {
+  let sincePause = 0
+  const due = () => ++sincePause % ITEMS_PER_STEP === 0
   const notes = new Map<PreviewRow, RowNote>()
   const conflict = (row: PreviewRow, reason: string) => notes.set(row, { kind: 'conflict', reason })
 
@@ -46,6 +69,7 @@ export function findRowNotes(
   const wanted = new Locations<number>(style, ignoresCase)
   let sharedNames: Locations<PreviewRow[]> | undefined
   for (const row of rows) {
+    if (due()) yield
     if (row.newName === row.name) continue
     changed.push(row)
     const problem = newNameProblem(row.newName, style)
@@ -59,12 +83,14 @@ export function findRowNotes(
   if (sharedNames) {
     const shared: PreviewRow[][] = []
     for (const row of changed) {
+      if (due()) yield
       if (notes.has(row)) continue
       const rowsWanting = sharedNames.get(row.path, row.newName)
       if (rowsWanting && rowsWanting.push(row) === 1) shared.push(rowsWanting)
     }
     for (const rowsWanting of shared) {
       for (const row of rowsWanting) {
+        if (due()) yield
         conflict(row, `另有 ${rowsWanting.length - 1} 个文件也将得到这个新名称`)
       }
     }
@@ -84,6 +110,7 @@ export function findRowNotes(
     file.name === row.name && file.path === row.path
   const blocked: PreviewRow[] = []
   for (const file of files) {
+    if (due()) yield
     const index = wanted.get(file.path, file.name)
     if (index === undefined) continue
     const row = changed[index] as PreviewRow
@@ -92,6 +119,7 @@ export function findRowNotes(
   }
   // A row that cannot move keeps its name, which blocks the row that wanted it, and so on.
   while (blocked.length > 0) {
+    if (due()) yield
     const row = blocked.pop() as PreviewRow
     if (notes.has(row)) continue
     conflict(row, `新名称与保持原名的文件“${row.newName}”相同`)
@@ -102,6 +130,7 @@ export function findRowNotes(
   }
 
   for (const row of changed) {
+    if (due()) yield
     if (notes.has(row)) continue
     const subFolder = subFolderOf(row.newName, style)
     if (subFolder !== null) notes.set(row, { kind: 'moves', folder: row.path + '/' + subFolder })

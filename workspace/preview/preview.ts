@@ -33,9 +33,10 @@ import {
 import { readMetadata } from '../host/index'
 import { useFileStore } from '../list/file-store'
 import { passesFilters } from './filters'
-import { findRowNotes, type RowNote, type RowNotes } from './conflicts'
+import { rowNoteSteps, type RowNote, type RowNotes } from './conflicts'
 import { affectedIndices, tableIndices, type TableOrder } from './table-order'
 import { MetadataCache, type ReadMetadata } from './metadata-cache'
+import { finishSliced } from '../page/sliced-work'
 import { hostPathStyle } from '../paths/path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from '../types'
 
@@ -142,6 +143,19 @@ export function filteredPositions(
   return positions
 }
 
+/** The steps of filteredPositions, pausing after every 1024 files. */
+function* filteredPositionSteps(
+  files: readonly FileEntry[],
+  filters: readonly FilterCondition[],
+): Generator<void, number[], void> {
+  const positions: number[] = []
+  for (let i = 0; i < files.length; i++) {
+    if (i % 1024 === 1023) yield
+    if (filters.length === 0 || passesFilters(files[i] as FileEntry, filters)) positions.push(i)
+  }
+  return positions
+}
+
 /**
  * One pass: the filtered entries, numbered from 0 in list order (or in the
  * table's order, see table-order.ts), with their new names. Gives up (returns
@@ -154,7 +168,13 @@ export async function computeNewNames(
   control: PassControl = {},
   { tableOrder = null, metadataOf = () => null }: PassNaming = {},
 ): Promise<PassNames | null> {
-  const positions = filteredPositions(files, filters)
+  const filtering = finishSliced(
+    filteredPositionSteps(files, filters),
+    PASS_SLICE_MS,
+    control.stillWanted,
+  )
+  const positions = filtering instanceof Promise ? await filtering : filtering
+  if (positions === null) return null
   const entries = positions.map((position) => files[position] as FileEntry)
   let indices = tableOrder ? tableIndices(entries, tableOrder.sort) : null
   const newNames = new Array<string>(entries.length)
@@ -425,7 +445,15 @@ export function usePreview({
         await afterNextFrame()
         if (number !== passCount || disposed) return await latest
       }
-      const notes = findRowNotes(rows, files, hostPathStyle(), fileStore.ignoresCase)
+      // The rows keep their names until the search ends: a newer pass that
+      // would write into them first makes this one stop at its next slice.
+      const search = finishSliced(
+        rowNoteSteps(rows, files, hostPathStyle(), fileStore.ignoresCase),
+        PASS_SLICE_MS,
+        stillWanted,
+      )
+      const notes = search instanceof Promise ? await search : search
+      if (notes === null) return await latest
       rowNotes.value = withMetadataNotes(notes, rows, names.metadataNotes)
       cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes)
       preview.value = rows
