@@ -56,11 +56,14 @@ export async function toggleRule(page, tab) {
 
 // Types characters one by one at the end of a rule's text field and measures,
 // in the page's own clock, the time from each key to the first row showing it.
+// With `label`, the keys go into one CPU profile of that name (see startProfile).
 export async function keystrokeTimes(
   page,
   keys,
   field = 'input[placeholder="请输入要插入的内容"]',
+  label = null,
 ) {
+  const profiler = label ? await startProfile(page) : null
   const input = await page.$(field)
   await input.click()
   await page.keyboard.press('End')
@@ -97,6 +100,7 @@ export async function keystrokeTimes(
     times.push(await measured)
     await sleep(200)
   }
+  await profiler?.stop(label)
   return times
 }
 

@@ -33,6 +33,8 @@ const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 const rounds = Number(process.env.QUORREL_FIGURES_ROUNDS ?? 3)
 const count = Number(process.argv[2] ?? 10000)
 
+// Letters that no name holds before they are typed.
+const KEYS = 'xyzwv'
 const TEMPLATE_FIELD = 'input[placeholder^="输入命名模板"]'
 const TAKEN_TEMPLATE = '<date.taken:YYYYMMDD_HHmmss>_<model>'
 // The same kind of template with no metadata head: a date and a text of the file's own.
@@ -221,9 +223,13 @@ async function round(page, n, r) {
 
   // Keystrokes, the metadata template and the other one by turns.
   for (let turn = 0; turn < 2; turn++) {
-    r.takenKeyMs.push(...(await keystrokeTimes(page, [...'xyzwv'], TEMPLATE_FIELD)))
+    r.takenKeyMs.push(
+      ...(await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD, `keys-taken-${n}-${turn}`)),
+    )
     await templateToTable(page, MODIFY_TEMPLATE, modifyNamed, `modify-reset-${n}`)
-    r.modifyKeyMs.push(...(await keystrokeTimes(page, [...'xyzwv'], TEMPLATE_FIELD)))
+    r.modifyKeyMs.push(
+      ...(await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD, `keys-modify-${n}-${turn}`)),
+    )
     await templateToTable(page, TAKEN_TEMPLATE, takenNamed, `taken-reset-${n}`)
   }
 }

@@ -11,7 +11,13 @@ import type { FileEntry } from '../types'
 export type ReadMetadata = (paths: readonly string[]) => Promise<(MediaMetadata | null)[]>
 
 /** How many paths one call to the host carries. */
-export const METADATA_GROUP_SIZE = 256
+export const METADATA_GROUP_SIZE = 512
+
+/**
+ * How many calls are in flight at once: the host reads the next group while
+ * the window's thread hands over an answer and draws the progress.
+ */
+export const METADATA_CALLS_IN_FLIGHT = 3
 
 interface Kept {
   size: number
@@ -41,10 +47,14 @@ export class MetadataCache {
     for (const key of this.kept.keys()) if (!listed.has(key)) this.kept.delete(key)
   }
 
+  /** The calls under way, by the files they read: a later pass waits for them instead of asking again. */
+  private inFlight = new Map<string, Promise<void>>()
+
   /**
-   * Reads, in groups, the files whose metadata is not kept. Tells `onProgress`
-   * how many of `entries` are known after each group; gives up (false) between
-   * groups once `stillWanted` says no.
+   * Reads, in groups with several calls in flight, the files whose metadata is
+   * not kept, and waits for those that an earlier pass is reading. Tells
+   * `onProgress` how many of `entries` are known as the answers come; starts
+   * no new call, and gives up (false), once `stillWanted` says no.
    */
   async readMissing(
     entries: readonly FileEntry[],
@@ -52,19 +62,57 @@ export class MetadataCache {
     stillWanted: () => boolean,
     onProgress: (known: number) => void,
   ): Promise<boolean> {
-    const unknown = entries.filter((entry) => this.get(entry) === undefined)
-    let known = entries.length - unknown.length
-    for (let start = 0; start < unknown.length; start += METADATA_GROUP_SIZE) {
+    // A file read under way while it changed is still unknown afterwards: one more round reads it.
+    for (;;) {
+      const unknown: FileEntry[] = []
+      const awaited = new Map<Promise<void>, number>()
+      for (const entry of entries) {
+        if (this.get(entry) !== undefined) continue
+        const reading = this.inFlight.get(fileKey(entry))
+        if (reading === undefined) unknown.push(entry)
+        else awaited.set(reading, (awaited.get(reading) ?? 0) + 1)
+      }
+      if (unknown.length === 0 && awaited.size === 0) break
+      let known = entries.length - unknown.length
+      for (const count of awaited.values()) known -= count
       onProgress(known)
-      const group = unknown.slice(start, start + METADATA_GROUP_SIZE)
+
+      let abandoned = false
+      const learnt = (count: number) => {
+        known += count
+        if (!stillWanted()) abandoned = true
+        else onProgress(known)
+      }
+      let next = 0
+      const readGroups = async () => {
+        while (!abandoned && next < unknown.length) {
+          const group = unknown.slice(next, (next += METADATA_GROUP_SIZE))
+          await this.readGroup(group, read)
+          learnt(group.length)
+        }
+      }
+      const waits = [...awaited].map(([reading, count]) => reading.then(() => learnt(count)))
+      const callers = Array.from({ length: METADATA_CALLS_IN_FLIGHT }, readGroups)
+      await Promise.all([...callers, ...waits])
+      if (abandoned || !stillWanted()) return false
+    }
+    onProgress(entries.length)
+    return true
+  }
+
+  private async readGroup(group: readonly FileEntry[], read: ReadMetadata): Promise<void> {
+    const keys = group.map((entry) => fileKey(entry))
+    const reading = (async () => {
       const readings = await read(
         group.map((entry) => reduceSlashRuns(`${entry.path}/${entry.name}`)),
       )
       group.forEach((entry, i) => this.set(entry, readings[i] ?? null))
-      known += group.length
-      if (!stillWanted()) return false
+    })()
+    for (const key of keys) this.inFlight.set(key, reading)
+    try {
+      await reading
+    } finally {
+      for (const key of keys) if (this.inFlight.get(key) === reading) this.inFlight.delete(key)
     }
-    onProgress(known)
-    return true
   }
 }
