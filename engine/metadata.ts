@@ -68,31 +68,42 @@ export interface CleanedValue {
   cleaned: string
 }
 
-const TAKEN = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})/
+/** The number written by the digits at `from` up to `to`; -1 when any of them is no digit. */
+function digitsAt(text: string, from: number, to: number): number {
+  let value = 0
+  for (let i = from; i < to; i++) {
+    const digit = text.charCodeAt(i) - 48
+    if (!(digit >= 0 && digit <= 9)) return -1
+    value = value * 10 + digit
+  }
+  return value
+}
+
+const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+
+function daysIn(year: number, month: number): number {
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0)
+  return month === 2 && leap ? 29 : (DAYS_IN_MONTH[month - 1] as number)
+}
 
 /**
  * The taken time's digits as an instant whose UTC fields are those digits, so that it is written
- * as it stands whatever the machine's zone; null when it is not such a time.
+ * as it stands whatever the machine's zone; null when it is not such a time ("YYYY-MM-DDTHH:mm:ss"
+ * at its start, a day that exists, a year from 100 on). Read without a regular expression or a
+ * Date: it runs for every photo on every keystroke in the template.
  */
 export function takenInstant(taken: string | undefined): number | null {
-  const match = taken === undefined ? null : TAKEN.exec(taken)
-  if (match === null) return null
-  const [year, month, day, hour, minute, second] = match.slice(1).map(Number) as [
-    number,
-    number,
-    number,
-    number,
-    number,
-    number,
-  ]
-  const instant = Date.UTC(year, month - 1, day, hour, minute, second)
-  const date = new Date(instant)
-  const sound =
-    date.getUTCFullYear() === year &&
-    date.getUTCMonth() === month - 1 &&
-    date.getUTCDate() === day &&
-    date.getUTCHours() === hour &&
-    date.getUTCMinutes() === minute &&
-    date.getUTCSeconds() === second
-  return sound ? instant : null
+  if (taken === undefined || taken.length < 19) return null
+  if (taken[4] !== '-' || taken[7] !== '-' || taken[10] !== 'T') return null
+  if (taken[13] !== ':' || taken[16] !== ':') return null
+  const year = digitsAt(taken, 0, 4)
+  const month = digitsAt(taken, 5, 7)
+  const day = digitsAt(taken, 8, 10)
+  const hour = digitsAt(taken, 11, 13)
+  const minute = digitsAt(taken, 14, 16)
+  const second = digitsAt(taken, 17, 19)
+  // Date.UTC reads a year below 100 as 1900 and more.
+  if (year < 100 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return null
+  return Date.UTC(year, month - 1, day, hour, minute, second)
 }
