@@ -9,7 +9,7 @@ import {
   type MediaMetadata,
   type NameSystem,
 } from './index'
-import { takenInstant } from './metadata'
+import { cleanMetadataText, takenInstant } from './metadata'
 
 const ZONE = process.env.TZ
 afterEach(() => {
@@ -211,5 +211,24 @@ describe('the taken time read from its text', () => {
     [undefined, null],
   ])('%s', (text, expected) => {
     expect(takenInstant(text)).toBe(expected)
+  })
+})
+
+describe('a text value with one character a name may not hold', () => {
+  const windowsOnly = [...'<>:"\\|?*', '\u0001', '\u001f']
+  it.each([
+    ...['/', '\u0000'].flatMap((char) => [
+      { system: 'posix' as const, char, removed: true },
+      { system: 'windows' as const, char, removed: true },
+    ]),
+    ...windowsOnly.flatMap((char) => [
+      { system: 'windows' as const, char, removed: true },
+      { system: 'posix' as const, char, removed: false },
+    ]),
+    { system: 'windows' as const, char: ' ', removed: false },
+    { system: 'windows' as const, char: '\u007f', removed: false },
+  ])('$system, $char: removed $removed', ({ system, char, removed }) => {
+    const text = `a${char}b`
+    expect(cleanMetadataText(text, system)).toBe(removed ? 'ab' : text)
   })
 })

@@ -54,8 +54,18 @@ function isForbidden(char: string, system: NameSystem): boolean {
   return system === 'windows' && (code < 0x20 || FORBIDDEN_ON_WINDOWS.has(char))
 }
 
+// Any character that isForbidden finds, for the common case of a text with none.
+const ANY_FORBIDDEN: Readonly<Record<NameSystem, RegExp>> = {
+  posix: /[\0/]/,
+  // eslint-disable-next-line no-control-regex
+  windows: /[\0-\x1f<>:"\\|?*/]/,
+}
+
 /** A text value of the metadata with the characters that no file name may hold removed. */
 export function cleanMetadataText(text: string, system: NameSystem): string {
+  // The text itself, not a copy, when there is nothing to remove: names are written for every
+  // file on every keystroke.
+  if (!ANY_FORBIDDEN[system].test(text)) return text
   let cleaned = ''
   for (const char of text) if (!isForbidden(char, system)) cleaned += char
   return cleaned

@@ -44,7 +44,9 @@ const CAMERAS = [
   { make: 'NIKON CORPORATION', model: 'NIKON Z 6_2' },
   { make: 'SONY', model: 'ILCE-7M3' },
 ]
-// Photo i was taken at FIRST_TAKEN + i × 61 s, so every name differs.
+// Photo i was taken at FIRST_TAKEN + i × 61 s, so every name differs; it was
+// last modified 30 days earlier, also a minute and a second after the one
+// before, so that the modify template writes a time of each file's own too.
 const FIRST_TAKEN = Date.UTC(2024, 0, 20, 8, 0, 0) / 1000
 const PLACEHOLDER_TAKEN = '2024:01:20 15:30:22'
 
@@ -100,9 +102,12 @@ function makePhotos() {
       my $copy = $bytes[$i % @bytes];
       my $taken = strftime('%Y:%m:%d %H:%M:%S', gmtime($first + $i * 61));
       $copy =~ s/\\Q$placeholder\\E/$taken/;
-      open my $out, '>:raw', sprintf('%s/IMG_%05d.jpg', $folder, $i) or die "$!\\n";
+      my $name = sprintf('%s/IMG_%05d.jpg', $folder, $i);
+      open my $out, '>:raw', $name or die "$!\\n";
       print $out $copy;
       close $out or die "$!\\n";
+      my $modified = $first - 86400 * 30 + $i * 61;
+      utime $modified, $modified, $name or die "$!\\n";
     }`
   execFileSync('perl', [
     '-e',

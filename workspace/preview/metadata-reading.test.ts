@@ -51,7 +51,7 @@ function setup(template: string, answer: ReadMetadata = fromSongs) {
       const note = page.rowNotes.value.get(row)
       return note?.kind === 'conflict' ? note.reason : ''
     })
-  return { ...page, ruleSet, calls, settle, names, reasons }
+  return { ...page, ruleSet, filters, calls, settle, names, reasons }
 }
 
 describe('the preview reads metadata', () => {
@@ -174,5 +174,19 @@ describe('the preview reads metadata', () => {
     await outcome
     expect(page.calls).toEqual([['/music/one.mp3', '/music/two.mp3']])
     expect(page.names()).toEqual(['Ann - One.mp3', 'Bo - Two.mp3'])
+  })
+
+  it('reads the files a filter hid once it no longer hides them', async () => {
+    useFileStore().addFiles([entry('one.mp3'), entry('two.mp3')])
+    const page = setup('<artist>')
+    page.filters.value = [
+      { type: 'exclude', field: 'name', condition: 'contains', value: 'two' } as FilterCondition,
+    ]
+    await page.settle()
+    expect(page.names()).toEqual(['Ann.mp3'])
+    page.filters.value = []
+    await page.settle()
+    expect(page.names()).toEqual(['Ann.mp3', 'Bo.mp3'])
+    expect(page.calls).toEqual([['/music/one.mp3'], ['/music/two.mp3']])
   })
 })

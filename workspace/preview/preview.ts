@@ -341,6 +341,8 @@ export function usePreview({
   const rowKeeper = new RowKeeper()
   const metadata = new MetadataCache()
   let metadataFiles: readonly FileEntry[] | null = null
+  /** A list whose every file's metadata is known: its passes need not look. */
+  let metadataComplete: readonly FileEntry[] | null = null
 
   let engineReady = false
   let disposed = false
@@ -358,6 +360,7 @@ export function usePreview({
     files: readonly FileEntry[],
     stillWanted: () => boolean,
   ): Promise<boolean> {
+    if (files === metadataComplete) return true
     if (files !== metadataFiles) {
       metadata.keepOnly(files)
       metadataFiles = files
@@ -368,10 +371,12 @@ export function usePreview({
     pass.phase = 'metadata'
     pass.total = entries.length
     try {
-      return await metadata.readMissing(entries, readMetadata, stillWanted, (known) => {
+      const read = await metadata.readMissing(entries, readMetadata, stillWanted, (known) => {
         if (known < entries.length) pass.running = true
         pass.done = known
       })
+      if (read && entries.length === files.length) metadataComplete = files
+      return read
     } finally {
       pass.phase = 'names'
       pass.total = files.length
