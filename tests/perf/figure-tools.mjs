@@ -71,33 +71,33 @@ export async function keystrokeTimes(
   let typed = ''
   for (const key of keys) {
     typed += key
-    const measured = page.evaluate(
-      (expectedPrefix) =>
-        new Promise((resolve) => {
-          let keyAt = 0
-          document.addEventListener('keydown', () => (keyAt = performance.now()), {
-            once: true,
-            capture: true,
-          })
-          const firstNewName = () =>
-            document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
-              ?.textContent ?? ''
-          const observer = new MutationObserver(() => {
-            if (!firstNewName().includes(expectedPrefix)) return
-            observer.disconnect()
-            requestAnimationFrame(() => resolve(performance.now() - keyAt))
-          })
-          observer.observe(document.querySelector('.file-list-container'), {
-            subtree: true,
-            childList: true,
-            characterData: true,
-          })
-        }),
-      typed,
-    )
+    // Set up before the key is sent: a page still busy with the last key would
+    // otherwise hear this one before it listens.
+    await page.evaluate((expectedPrefix) => {
+      window.__keystroke = new Promise((resolve) => {
+        let keyAt
+        document.addEventListener('keydown', () => (keyAt = performance.now()), {
+          once: true,
+          capture: true,
+        })
+        const firstNewName = () =>
+          document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
+            ?.textContent ?? ''
+        const observer = new MutationObserver(() => {
+          if (keyAt === undefined || !firstNewName().includes(expectedPrefix)) return
+          observer.disconnect()
+          requestAnimationFrame(() => resolve(performance.now() - keyAt))
+        })
+        observer.observe(document.querySelector('.file-list-container'), {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        })
+      })
+    }, typed)
     await sleep(50)
     await page.keyboard.type(key)
-    times.push(await measured)
+    times.push(await page.evaluate(() => window.__keystroke))
     await sleep(200)
   }
   await profiler?.stop(label)
