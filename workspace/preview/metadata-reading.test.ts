@@ -187,6 +187,12 @@ describe('the preview reads metadata', () => {
     page.filters.value = []
     await page.settle()
     expect(page.names()).toEqual(['Ann.mp3', 'Bo.mp3'])
+    // Every file known: a filter now leaves each file its own metadata.
+    page.filters.value = [
+      { type: 'exclude', field: 'name', condition: 'contains', value: 'one' } as FilterCondition,
+    ]
+    await page.settle()
+    expect(page.names()).toEqual(['Bo.mp3'])
     expect(page.calls).toEqual([['/music/one.mp3'], ['/music/two.mp3']])
   })
 })
