@@ -154,7 +154,7 @@ describe('the preview reads metadata', () => {
     await host.answerAll()
     await outcome
     expect(page.calls.flat().sort()).toEqual(many.map((e) => `/music/${e.name}`).sort())
-    expect(page.names().at(-1)).toBe('Ann One.mp3')
+    expect(page.names()[many.length - 1]).toBe('Ann One.mp3')
     expect(page.names()[0]).toBe('无 无.mp3')
   })
 
