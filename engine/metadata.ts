@@ -1,6 +1,8 @@
 // What a photo, song or video says about itself, as the host reads it, and how the naming
 // template writes it into a name.
 
+import { dayNumber } from './date-pattern'
+
 /** One file's metadata; a field the file lacks is absent. */
 export interface MediaMetadata {
   /** When a photo was taken or a video recorded: "YYYY-MM-DDTHH:mm:ss", the file's own digits. */
@@ -103,17 +105,24 @@ function daysIn(year: number, month: number): number {
  * Date: it runs for every photo on every keystroke in the template.
  */
 export function takenInstant(taken: string | undefined): number | null {
-  if (taken === undefined || taken.length < 19) return null
-  if (taken[4] !== '-' || taken[7] !== '-' || taken[10] !== 'T') return null
-  if (taken[13] !== ':' || taken[16] !== ':') return null
+  if (typeof taken !== 'string' || taken.length < 19) return null
+  const at = (i: number) => taken.charCodeAt(i)
+  if (at(4) !== DASH || at(7) !== DASH || at(10) !== T || at(13) !== COLON || at(16) !== COLON) {
+    return null
+  }
   const year = digitsAt(taken, 0, 4)
   const month = digitsAt(taken, 5, 7)
   const day = digitsAt(taken, 8, 10)
   const hour = digitsAt(taken, 11, 13)
   const minute = digitsAt(taken, 14, 16)
   const second = digitsAt(taken, 17, 19)
-  // Date.UTC reads a year below 100 as 1900 and more.
+  // A year below 100 counts as no time: no camera wrote one, and Date would read it as 19xx.
   if (year < 100 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return null
-  return Date.UTC(year, month - 1, day, hour, minute, second)
+  const seconds = ((dayNumber(year, month - 1, day) * 24 + hour) * 60 + minute) * 60 + second
+  return seconds * 1000
 }
+
+const DASH = 0x2d
+const COLON = 0x3a
+const T = 0x54
