@@ -296,7 +296,7 @@ function fillCivilDate(time: LocalTime, days: number): void {
 }
 
 /** Days since 1970-01-01 of a proleptic Gregorian date, for any year. */
-function dayNumber(year: number, month: number, day: number): number {
+export function dayNumber(year: number, month: number, day: number): number {
   const y = month < 2 ? year - 1 : year
   const era = Math.floor(y / 400)
   const yearOfEra = y - era * 400

@@ -9,6 +9,7 @@ import {
   type MediaMetadata,
   type NameSystem,
 } from './index'
+import { cleanMetadataText, takenInstant } from './metadata'
 
 const ZONE = process.env.TZ
 afterEach(() => {
@@ -182,5 +183,52 @@ describe('metadata placeholders', () => {
     expect(ruleSetUsesMetadata(rules)).toBe(uses)
     rules.newName.enabled = false
     expect(ruleSetUsesMetadata(rules)).toBe(false)
+  })
+})
+
+describe('the taken time read from its text', () => {
+  it.each([
+    ['2024-01-20T15:30:22', Date.UTC(2024, 0, 20, 15, 30, 22)],
+    ['2024-01-20T15:30:22+08:00', Date.UTC(2024, 0, 20, 15, 30, 22)],
+    ['2024-02-29T00:00:00', Date.UTC(2024, 1, 29)],
+    ['2000-02-29T23:59:59', Date.UTC(2000, 1, 29, 23, 59, 59)],
+    ['0100-01-01T00:00:00', Date.UTC(100, 0, 1)],
+    ['2023-02-29T00:00:00', null],
+    ['1900-02-29T00:00:00', null],
+    ['2024-04-31T00:00:00', null],
+    ['2024-00-10T00:00:00', null],
+    ['2024-13-10T00:00:00', null],
+    ['2024-01-00T00:00:00', null],
+    ['2024-01-20T24:00:00', null],
+    ['2024-01-20T15:60:00', null],
+    ['2024-01-20T15:30:60', null],
+    ['0099-01-01T00:00:00', null],
+    ['2024-01-20 15:30:22', null],
+    ['2024:01:20T15:30:22', null],
+    ['2024-01-2xT15:30:22', null],
+    ['2024-01-20T15:30:2', null],
+    ['', null],
+    [undefined, null],
+  ])('%s', (text, expected) => {
+    expect(takenInstant(text)).toBe(expected)
+  })
+})
+
+describe('a text value with one character a name may not hold', () => {
+  const windowsOnly = [...'<>:"\\|?*', '\u0001', '\u001f']
+  it.each([
+    ...['/', '\u0000'].flatMap((char) => [
+      { system: 'posix' as const, char, removed: true },
+      { system: 'windows' as const, char, removed: true },
+    ]),
+    ...windowsOnly.flatMap((char) => [
+      { system: 'windows' as const, char, removed: true },
+      { system: 'posix' as const, char, removed: false },
+    ]),
+    { system: 'windows' as const, char: ' ', removed: false },
+    { system: 'windows' as const, char: '\u007f', removed: false },
+  ])('$system, $char: removed $removed', ({ system, char, removed }) => {
+    const text = `a${char}b`
+    expect(cleanMetadataText(text, system)).toBe(removed ? 'ab' : text)
   })
 })

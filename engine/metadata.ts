@@ -1,6 +1,8 @@
 // What a photo, song or video says about itself, as the host reads it, and how the naming
 // template writes it into a name.
 
+import { dayNumber } from './date-pattern'
+
 /** One file's metadata; a field the file lacks is absent. */
 export interface MediaMetadata {
   /** When a photo was taken or a video recorded: "YYYY-MM-DDTHH:mm:ss", the file's own digits. */
@@ -54,8 +56,18 @@ function isForbidden(char: string, system: NameSystem): boolean {
   return system === 'windows' && (code < 0x20 || FORBIDDEN_ON_WINDOWS.has(char))
 }
 
+// Any character that isForbidden finds, for the common case of a text with none.
+const ANY_FORBIDDEN: Readonly<Record<NameSystem, RegExp>> = {
+  posix: /[\0/]/,
+  // eslint-disable-next-line no-control-regex
+  windows: /[\0-\x1f<>:"\\|?*/]/,
+}
+
 /** A text value of the metadata with the characters that no file name may hold removed. */
 export function cleanMetadataText(text: string, system: NameSystem): string {
+  // The text itself, not a copy, when there is nothing to remove: names are written for every
+  // file on every keystroke.
+  if (!ANY_FORBIDDEN[system].test(text)) return text
   let cleaned = ''
   for (const char of text) if (!isForbidden(char, system)) cleaned += char
   return cleaned
@@ -68,31 +80,49 @@ export interface CleanedValue {
   cleaned: string
 }
 
-const TAKEN = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})/
+/** The number written by the digits at `from` up to `to`; -1 when any of them is no digit. */
+function digitsAt(text: string, from: number, to: number): number {
+  let value = 0
+  for (let i = from; i < to; i++) {
+    const digit = text.charCodeAt(i) - 48
+    if (!(digit >= 0 && digit <= 9)) return -1
+    value = value * 10 + digit
+  }
+  return value
+}
+
+const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+
+function daysIn(year: number, month: number): number {
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0)
+  return month === 2 && leap ? 29 : (DAYS_IN_MONTH[month - 1] as number)
+}
 
 /**
  * The taken time's digits as an instant whose UTC fields are those digits, so that it is written
- * as it stands whatever the machine's zone; null when it is not such a time.
+ * as it stands whatever the machine's zone; null when it is not such a time ("YYYY-MM-DDTHH:mm:ss"
+ * at its start, a day that exists, a year from 100 on). Read without a regular expression or a
+ * Date: it runs for every photo on every keystroke in the template.
  */
 export function takenInstant(taken: string | undefined): number | null {
-  const match = taken === undefined ? null : TAKEN.exec(taken)
-  if (match === null) return null
-  const [year, month, day, hour, minute, second] = match.slice(1).map(Number) as [
-    number,
-    number,
-    number,
-    number,
-    number,
-    number,
-  ]
-  const instant = Date.UTC(year, month - 1, day, hour, minute, second)
-  const date = new Date(instant)
-  const sound =
-    date.getUTCFullYear() === year &&
-    date.getUTCMonth() === month - 1 &&
-    date.getUTCDate() === day &&
-    date.getUTCHours() === hour &&
-    date.getUTCMinutes() === minute &&
-    date.getUTCSeconds() === second
-  return sound ? instant : null
+  if (typeof taken !== 'string' || taken.length < 19) return null
+  const at = (i: number) => taken.charCodeAt(i)
+  if (at(4) !== DASH || at(7) !== DASH || at(10) !== T || at(13) !== COLON || at(16) !== COLON) {
+    return null
+  }
+  const year = digitsAt(taken, 0, 4)
+  const month = digitsAt(taken, 5, 7)
+  const day = digitsAt(taken, 8, 10)
+  const hour = digitsAt(taken, 11, 13)
+  const minute = digitsAt(taken, 14, 16)
+  const second = digitsAt(taken, 17, 19)
+  // A year below 100 counts as no time: no camera wrote one, and Date would read it as 19xx.
+  if (year < 100 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return null
+  const seconds = ((dayNumber(year, month - 1, day) * 24 + hour) * 60 + minute) * 60 + second
+  return seconds * 1000
 }
+
+const DASH = 0x2d
+const COLON = 0x3a
+const T = 0x54

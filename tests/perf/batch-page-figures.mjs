@@ -19,6 +19,15 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
+import {
+  clickByText,
+  keystrokeTimes,
+  median,
+  startProfile,
+  timeCommand,
+  toggleRule,
+  visibleByText,
+} from './figure-tools.mjs'
 
 const PREFIX = 'xyzwv'
 // A template that writes every file's own modification time, which all differ.
@@ -27,7 +36,6 @@ const DATED_TEMPLATE = '<name>_<date.modify:YYYY-MM-DD>_'
 const DATED_RENAME =
   `use POSIX; my $t = strftime(q{%Y-%m-%d}, localtime((stat $_)[9]));` +
   ` s/\\.txt$/_\${t}_${PREFIX}.txt/`
-const profileFolder = process.env.QUORREL_FIGURES_PROFILE
 const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 
 function makeFolder(count, { distinctTimes = false } = {}) {
@@ -83,24 +91,6 @@ function memoryMiB(rootPid) {
   return { rss: rss / 1024, pss: pss / 1024 }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
-
-async function visibleByText(page, selector, text) {
-  return waitFor(`"${text}"`, async () => {
-    const found = await page.$$(`xpath/.//${selector}[normalize-space()="${text}"]`)
-    for (const candidate of found) {
-      if ((await candidate.isVisible()) && !(await candidate.evaluate((e) => e.disabled))) {
-        return candidate
-      }
-    }
-    return null
-  })
-}
-
-async function clickByText(page, selector, text) {
-  await (await visibleByText(page, selector, text)).click()
-}
-
 /**
  * Clicks the button and measures, in the page's own clock, the time from the
  * click to the first frame that shows a message holding `toastText`. The
@@ -137,88 +127,12 @@ async function clickToToast(page, buttonText, toastText, label) {
   return ms
 }
 
-async function startProfile(page) {
-  if (!profileFolder) return null
-  const session = await page.createCDPSession()
-  await session.send('Profiler.enable')
-  await session.send('Profiler.setSamplingInterval', { interval: 200 })
-  await session.send('Profiler.start')
-  return {
-    async stop(label) {
-      const { profile } = await session.send('Profiler.stop')
-      writeFileSync(join(profileFolder, `${label}.cpuprofile`), JSON.stringify(profile))
-      await session.detach()
-    },
-  }
-}
-
-/** Turns a rule's "启用规则" box over, on its tab. */
-async function toggleRule(page, tab) {
-  await clickByText(page, '*[contains(@class,"el-tabs__item")]', tab)
-  await sleep(300)
-  await page.evaluate(() => {
-    const label = [...document.querySelectorAll('.el-checkbox')].find(
-      (box) => box.offsetParent !== null && box.textContent.trim() === '启用规则',
-    )
-    label.click()
-  })
-  await sleep(500)
-}
-
 async function enableDatedTemplate(page) {
   await toggleRule(page, '全新命名')
   const input = await page.$('input[placeholder^="输入命名模板"]')
   await input.click()
   await page.keyboard.type(DATED_TEMPLATE)
   await sleep(1500)
-}
-
-// Types characters one by one at the end of a rule's text field and measures,
-// in the page's own clock, the time from each key to the first row showing it.
-async function keystrokeTimes(page, keys, field = 'input[placeholder="请输入要插入的内容"]') {
-  const input = await page.$(field)
-  await input.click()
-  await page.keyboard.press('End')
-  const times = []
-  let typed = ''
-  for (const key of keys) {
-    typed += key
-    const measured = page.evaluate(
-      (expectedPrefix) =>
-        new Promise((resolve) => {
-          let keyAt = 0
-          document.addEventListener('keydown', () => (keyAt = performance.now()), {
-            once: true,
-            capture: true,
-          })
-          const firstNewName = () =>
-            document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
-              ?.textContent ?? ''
-          const observer = new MutationObserver(() => {
-            if (!firstNewName().includes(expectedPrefix)) return
-            observer.disconnect()
-            requestAnimationFrame(() => resolve(performance.now() - keyAt))
-          })
-          observer.observe(document.querySelector('.file-list-container'), {
-            subtree: true,
-            childList: true,
-            characterData: true,
-          })
-        }),
-      typed,
-    )
-    await sleep(50)
-    await page.keyboard.type(key)
-    times.push(await measured)
-    await sleep(200)
-  }
-  return times
-}
-
-function timeCommand(command, cwd) {
-  const start = process.hrtime.bigint()
-  execSync(command, { cwd, stdio: 'ignore', shell: '/bin/bash' })
-  return Number(process.hrtime.bigint() - start) / 1e6
 }
 
 // Every file of the folder as an argument, without overflowing the command line.

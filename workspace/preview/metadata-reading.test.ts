@@ -4,7 +4,7 @@ import { effectScope, nextTick, reactive, ref } from 'vue'
 import { createDefaultRuleSet, type MediaMetadata } from '@engine/index'
 import { useFileStore } from '../list/file-store'
 import { usePreview } from './preview'
-import { METADATA_GROUP_SIZE } from './metadata-cache'
+import { METADATA_CALLS_IN_FLIGHT, METADATA_GROUP_SIZE, type ReadMetadata } from './metadata-cache'
 import type { FileEntry, FilterCondition } from '../types'
 
 vi.mock('@engine/index', async (importOriginal) => ({
@@ -26,7 +26,9 @@ const SONGS: Record<string, MediaMetadata> = {
   '/music/slash.mp3': { artist: 'AC/DC', title: 'Back' },
 }
 
-function setup(template: string) {
+const fromSongs: ReadMetadata = async (paths) => paths.map((path) => SONGS[path] ?? null)
+
+function setup(template: string, answer: ReadMetadata = fromSongs) {
   const scope = effectScope()
   const ruleSet = reactive(createDefaultRuleSet())
   ruleSet.newName.enabled = true
@@ -35,7 +37,7 @@ function setup(template: string) {
   const calls: string[][] = []
   const readMetadata = vi.fn(async (paths: readonly string[]) => {
     calls.push([...paths])
-    return paths.map((path) => SONGS[path] ?? null)
+    return answer(paths)
   })
   const page = scope.run(() => usePreview({ ruleSet, filters, readMetadata }))!
   const settle = async () => {
@@ -49,7 +51,7 @@ function setup(template: string) {
       const note = page.rowNotes.value.get(row)
       return note?.kind === 'conflict' ? note.reason : ''
     })
-  return { ...page, ruleSet, calls, settle, names, reasons }
+  return { ...page, ruleSet, filters, calls, settle, names, reasons }
 }
 
 describe('the preview reads metadata', () => {
@@ -118,5 +120,79 @@ describe('the preview reads metadata', () => {
     expect(page.reasons()).toEqual(['', ''])
     const [slash] = page.preview.value
     expect(page.cleanedNotes.value.get(slash!)).toContain('AC/DC')
+  })
+
+  /** A host whose answers wait until `answerAll` lets them go, each group as its own. */
+  function heldHost() {
+    const held: (() => void)[] = []
+    const read: ReadMetadata = (paths) =>
+      new Promise((resolve) => held.push(() => resolve(paths.map((p) => SONGS[p] ?? null))))
+    const answerAll = async () => {
+      while (held.length > 0) {
+        // Last asked, first answered: the host's groups end in any order.
+        held.pop()!()
+        await new Promise((resume) => setTimeout(resume, 0))
+      }
+    }
+    return { read, held, answerAll }
+  }
+
+  it('keeps several calls in flight, and takes their answers in any order', async () => {
+    const many = [
+      ...Array.from({ length: METADATA_GROUP_SIZE * 4 }, (_, i) => entry(`${i}.mp3`)),
+      entry('one.mp3'),
+    ]
+    useFileStore().addFiles(many)
+    const host = heldHost()
+    const page = setup('<artist:|无> <title:|无>', host.read)
+    await nextTick()
+    await nextTick()
+    await vi.waitFor(() => expect(host.held).toHaveLength(METADATA_CALLS_IN_FLIGHT))
+    const outcome = page.settledPreview()
+    await host.answerAll()
+    await vi.waitFor(() => expect(page.calls).toHaveLength(5))
+    await host.answerAll()
+    await outcome
+    expect(page.calls.flat().sort()).toEqual(many.map((e) => `/music/${e.name}`).sort())
+    expect(page.names()[many.length - 1]).toBe('Ann One.mp3')
+    expect(page.names()[0]).toBe('无 无.mp3')
+  })
+
+  it('does not ask again for files that an abandoned pass is still reading', async () => {
+    useFileStore().addFiles([entry('one.mp3'), entry('two.mp3')])
+    const host = heldHost()
+    const page = setup('<artist>', host.read)
+    await nextTick()
+    await nextTick()
+    await vi.waitFor(() => expect(host.held).toHaveLength(1))
+    // A keystroke while the first pass waits for the host.
+    page.ruleSet.newName.template = '<artist> - <title>'
+    await nextTick()
+    await nextTick()
+    const outcome = page.settledPreview()
+    await host.answerAll()
+    await outcome
+    expect(page.calls).toEqual([['/music/one.mp3', '/music/two.mp3']])
+    expect(page.names()).toEqual(['Ann - One.mp3', 'Bo - Two.mp3'])
+  })
+
+  it('reads the files a filter hid once it no longer hides them', async () => {
+    useFileStore().addFiles([entry('one.mp3'), entry('two.mp3')])
+    const page = setup('<artist>')
+    page.filters.value = [
+      { type: 'exclude', field: 'name', condition: 'contains', value: 'two' } as FilterCondition,
+    ]
+    await page.settle()
+    expect(page.names()).toEqual(['Ann.mp3'])
+    page.filters.value = []
+    await page.settle()
+    expect(page.names()).toEqual(['Ann.mp3', 'Bo.mp3'])
+    // Every file known: a filter now leaves each file its own metadata.
+    page.filters.value = [
+      { type: 'exclude', field: 'name', condition: 'contains', value: 'one' } as FilterCondition,
+    ]
+    await page.settle()
+    expect(page.names()).toEqual(['Bo.mp3'])
+    expect(page.calls).toEqual([['/music/one.mp3'], ['/music/two.mp3']])
   })
 })

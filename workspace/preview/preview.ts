@@ -80,8 +80,8 @@ export interface PassControl {
 export interface PassNaming {
   /** The table's order, when the numbers follow it; list order otherwise. */
   tableOrder?: TableOrder | null
-  /** The metadata read for a file; none when the rules read no metadata. */
-  metadataOf?: (entry: FileEntry) => MediaMetadata | null
+  /** The metadata read for a file, given with its place in the list; none when the rules read no metadata. */
+  metadataOf?: (entry: FileEntry, position: number) => MediaMetadata | null
 }
 
 /** What the metadata did to one file's name: the values it lacked, the text it cleaned. */
@@ -185,7 +185,7 @@ export async function computeNewNames(
       entry.name,
       indices ? (indices[k] as number) : k,
       entry.lastModified,
-      metadataOf(entry),
+      metadataOf(entry, positions[k] as number),
     )
     newNames[k] = outcome.newName
     if (outcome.missing.length > 0 || outcome.cleaned.length > 0) {
@@ -361,6 +361,9 @@ export function usePreview({
   const rowKeeper = new RowKeeper()
   const metadata = new MetadataCache()
   let metadataFiles: readonly FileEntry[] | null = null
+  /** A list whose every file's metadata is known: its passes need not look, and find it by place. */
+  let metadataComplete: readonly FileEntry[] | null = null
+  let metadataByPosition: readonly (MediaMetadata | null)[] = []
 
   let engineReady = false
   let disposed = false
@@ -378,6 +381,7 @@ export function usePreview({
     files: readonly FileEntry[],
     stillWanted: () => boolean,
   ): Promise<boolean> {
+    if (files === metadataComplete) return true
     if (files !== metadataFiles) {
       metadata.keepOnly(files)
       metadataFiles = files
@@ -388,10 +392,15 @@ export function usePreview({
     pass.phase = 'metadata'
     pass.total = entries.length
     try {
-      return await metadata.readMissing(entries, readMetadata, stillWanted, (known) => {
+      const read = await metadata.readMissing(entries, readMetadata, stillWanted, (known) => {
         if (known < entries.length) pass.running = true
         pass.done = known
       })
+      if (read && entries.length === files.length) {
+        metadataComplete = files
+        metadataByPosition = files.map((entry) => metadata.get(entry) ?? null)
+      }
+      return read
     } finally {
       pass.phase = 'names'
       pass.total = files.length
@@ -431,7 +440,11 @@ export function usePreview({
         {
           tableOrder:
             rules.numberByTableOrder && view ? { mode: view.mode, sort: { ...view.sort } } : null,
-          metadataOf: usesMetadata ? (entry) => metadata.get(entry) ?? null : undefined,
+          metadataOf: !usesMetadata
+            ? undefined
+            : files === metadataComplete
+              ? (_, position) => metadataByPosition[position] ?? null
+              : (entry) => metadata.get(entry) ?? null,
         },
       )
       // A newer pass took over; its outcome is the one that counts.
