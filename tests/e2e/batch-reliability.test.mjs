@@ -4,19 +4,21 @@
 // the user leaves the batch page and comes back.
 import { after, afterEach, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { sleep, startApp, waitFor } from './harness.mjs'
+import { sleep, waitFor } from './harness.mjs'
 import {
   clickButton,
   clickText,
   openBatchPage,
+  startWithFolder,
   useScript,
   visible,
   waitForToast,
   xpathText,
 } from './page-driver.mjs'
+import { folderWith as filledFolder } from './folders.mjs'
 
 // Wide margins: a loaded two-core machine may take many times the usual time.
 const LONG_WAIT_MS = 240000
@@ -24,15 +26,7 @@ const LONG_WAIT_MS = 240000
 const scratch = mkdtempSync(join(tmpdir(), 'quorrel-reliable-'))
 after(() => rmSync(scratch, { recursive: true, force: true }))
 
-function folderWith(name, files) {
-  const folder = join(scratch, name)
-  mkdirSync(folder, { recursive: true })
-  for (const file of files) {
-    mkdirSync(join(folder, file, '..'), { recursive: true })
-    writeFileSync(join(folder, file), file)
-  }
-  return folder
-}
+const folderWith = (name, files) => filledFolder(scratch, name, files)
 
 /** Every file below the folder as "relative path: content", sorted. */
 function contents(folder, prefix = '') {
@@ -52,10 +46,7 @@ afterEach(async () => {
 })
 
 async function openWithFolder(folder, count) {
-  app = await startApp({ dialogAnswers: [[folder]] })
-  await openBatchPage(app.page)
-  await clickButton(app.page, '选择文件夹')
-  await waitForToast(app.page, `成功导入 ${count} 个文件`, LONG_WAIT_MS)
+  app = await startWithFolder(folder, count, LONG_WAIT_MS)
   return app.page
 }
 

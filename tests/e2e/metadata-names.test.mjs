@@ -6,13 +6,12 @@ import assert from 'node:assert/strict'
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { repositoryRoot, sleep, startApp, waitFor } from './harness.mjs'
+import { repositoryRoot, sleep, waitFor } from './harness.mjs'
 import {
   byPlaceholder,
   clickButton,
   clickText,
-  importFolder,
-  openBatchPage,
+  startWithFolder,
   tableRows,
   typeInto,
   visible,
@@ -46,9 +45,7 @@ function folderOf(copies) {
 const namesIn = (folder) => readdirSync(folder).sort()
 
 async function openWithFolder(folder, count) {
-  app = await startApp({ dialogAnswers: [[folder]] })
-  await openBatchPage(app.page)
-  await importFolder(app.page, count)
+  app = await startWithFolder(folder, count)
   return app.page
 }
 

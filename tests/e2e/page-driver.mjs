@@ -1,6 +1,6 @@
 // Drives the program's page by what a person sees: visible texts, buttons and
 // messages.
-import { sleep, waitFor } from './harness.mjs'
+import { sleep, startApp, waitFor } from './harness.mjs'
 
 export const xpathText = (text) => `normalize-space()=${JSON.stringify(text)}`
 
@@ -68,9 +68,17 @@ export async function openBatchPage(page) {
 }
 
 /** Imports a folder through "选择文件夹" (the scripted dialog answers it) and waits for its count. */
-export async function importFolder(page, count) {
+export async function importFolder(page, count, timeoutMs = undefined) {
   await clickButton(page, '选择文件夹')
-  await waitForToast(page, `成功导入 ${count} 个文件`)
+  await waitForToast(page, `成功导入 ${count} 个文件`, timeoutMs)
+}
+
+/** Starts the program on the batch page with the `count` files of `folder` imported. */
+export async function startWithFolder(folder, count, timeoutMs = undefined) {
+  const app = await startApp({ dialogAnswers: [[folder]] })
+  await openBatchPage(app.page)
+  await importFolder(app.page, count, timeoutMs)
+  return app
 }
 
 /** Replaces the text of the field that `xpath` finds, typing as a person does. */

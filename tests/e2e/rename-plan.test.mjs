@@ -2,28 +2,17 @@
 // swaps and shifts right, and clashes are marked before anything is touched.
 import { after, afterEach, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { sleep, startApp, waitFor } from './harness.mjs'
-import {
-  clickButton,
-  importFolder,
-  openBatchPage,
-  useScript,
-  visible,
-  waitForToast,
-} from './page-driver.mjs'
+import { sleep, waitFor } from './harness.mjs'
+import { clickButton, useScript, visible, waitForToast, startWithFolder } from './page-driver.mjs'
+import { folderWith as filledFolder } from './folders.mjs'
 
 const scratch = mkdtempSync(join(tmpdir(), 'quorrel-plan-'))
 after(() => rmSync(scratch, { recursive: true, force: true }))
 
-function folderWith(name, files) {
-  const folder = join(scratch, name)
-  mkdirSync(folder, { recursive: true })
-  for (const file of files) writeFileSync(join(folder, file), file)
-  return folder
-}
+const folderWith = (name, files) => filledFolder(scratch, name, files)
 
 /** Every file of the folder as "name: content". */
 const contents = (folder) =>
@@ -38,9 +27,7 @@ afterEach(async () => {
 })
 
 async function openWithFolder(folder, count) {
-  app = await startApp({ dialogAnswers: [[folder]] })
-  await openBatchPage(app.page)
-  await importFolder(app.page, count)
+  app = await startWithFolder(folder, count)
   return app.page
 }
 

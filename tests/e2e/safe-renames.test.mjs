@@ -3,15 +3,7 @@
 // file that stays is named, and the history follows the disk.
 import { after, afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import {
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  renameSync,
-  rmSync,
-  writeFileSync,
-} from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, renameSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { invokeOverOwnChannel, sleep, startApp, waitFor } from './harness.mjs'
@@ -24,20 +16,12 @@ import {
   typeInto,
   waitForToast,
 } from './page-driver.mjs'
+import { folderWith as filledFolder } from './folders.mjs'
 
 const scratch = mkdtempSync(join(tmpdir(), 'quorrel-safe-'))
 after(() => rmSync(scratch, { recursive: true, force: true }))
 
-/** A folder `name` in the scratch space with files holding their own names. */
-function folderWith(name, files) {
-  const folder = join(scratch, name)
-  mkdirSync(folder, { recursive: true })
-  for (const file of files) {
-    mkdirSync(join(folder, file, '..'), { recursive: true })
-    writeFileSync(join(folder, file), file)
-  }
-  return folder
-}
+const folderWith = (name, files) => filledFolder(scratch, name, files)
 
 /** Every file below `folder`, as relative paths. */
 const tree = (folder) =>

@@ -5,13 +5,12 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startApp, sleep } from './harness.mjs'
+import { sleep } from './harness.mjs'
 import {
   byPlaceholder,
   clickButton,
   clickText,
-  importFolder,
-  openBatchPage,
+  startWithFolder,
   typeInto,
   waitForToast,
 } from './page-driver.mjs'
@@ -32,14 +31,6 @@ function makeFolder() {
 
 const listed = (folder) => readdirSync(folder).sort()
 
-/** Starts the program on the batch page with the folder imported. */
-async function openWithFolder(folder, count) {
-  const app = await startApp({ dialogAnswers: [[folder]] })
-  await openBatchPage(app.page)
-  await importFolder(app.page, count)
-  return app
-}
-
 describe('names with spaces, Chinese, emoji, leading dots and no extension', () => {
   let app
   let folder
@@ -47,7 +38,7 @@ describe('names with spaces, Chinese, emoji, leading dots and no extension', () 
 
   before(async () => {
     ;({ folder, names } = makeFolder())
-    app = await openWithFolder(folder, names.length)
+    app = await startWithFolder(folder, names.length)
   })
 
   after(async () => {
