@@ -4,8 +4,6 @@
 // `dd conv=fsync`, the least any durable plan of that size costs. Then the
 // cost of recording every step as completed, group by group. Prints medians
 // in milliseconds.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,22 +12,11 @@
 
 #include "../journal/journal_file.h"
 #include "../journal/journal_writer.h"
+#include "bench_timing.h"
 
 namespace {
 
-template <typename Work>
-double medianMilliseconds(int runs, Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using quorrel::bench::medianMilliseconds;
 
 constexpr std::size_t kGroup = 256;
 

@@ -1,31 +1,13 @@
 // Times the folder walk alone and the walk with its JSON encoding; prints the
 // median of several runs in milliseconds as "walk_ms json_ms files".
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
+#include "bench_timing.h"
 
-namespace {
-
-template <typename Work>
-double medianMilliseconds(int runs, Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
+using quorrel::bench::medianMilliseconds;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
