@@ -4,26 +4,63 @@
 /** How long a slice of such work runs before the page gets a turn. */
 export const WORK_SLICE_MS = 30
 
-/** The clock is read once per this many items: reading it costs more than most items. */
-const ITEMS_PER_CLOCK_READ = 256
-
 /** Lets the page draw and handle input and timers, then resumes. */
 export const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
+
+export interface SliceControl {
+  /** False once the work is no longer wanted: it then stops at its next turn. */
+  stillWanted?: () => boolean
+  /** Told how many items are done whenever the work yields. */
+  onProgress?: (done: number) => void
+}
+
+/**
+ * Runs `body` for 0 … count-1 in slices of about `sliceMs`, yielding to the
+ * page between them; false once `stillWanted` says no at a slice boundary.
+ * The clock is read about every millisecond: after every step while the steps
+ * are slow (a script), after up to 256 steps while they are fast.
+ */
+export async function runSliced(
+  count: number,
+  body: (i: number) => void,
+  { stillWanted = () => true, onProgress = () => {} }: SliceControl = {},
+  sliceMs = WORK_SLICE_MS,
+): Promise<boolean> {
+  let sliceStart = performance.now()
+  let lastCheck = sliceStart
+  let stride = 1
+  let countdown = 1
+  for (let i = 0; i < count; i++) {
+    if (--countdown === 0) {
+      const now = performance.now()
+      stride = now - lastCheck < 0.5 ? Math.min(stride * 2, 256) : Math.max(stride >> 1, 1)
+      countdown = stride
+      lastCheck = now
+      if (now - sliceStart > sliceMs) {
+        onProgress(i)
+        await yieldToPage()
+        if (!stillWanted()) return false
+        sliceStart = lastCheck = performance.now()
+      }
+    }
+    body(i)
+  }
+  return true
+}
 
 /** Runs `body` on every item in order, yielding to the page about every WORK_SLICE_MS. */
 export async function forEachSliced<T>(
   items: readonly T[],
   body: (item: T, index: number) => void,
 ): Promise<void> {
-  let sliceStart = performance.now()
-  for (let i = 0; i < items.length; i++) {
-    if (i % ITEMS_PER_CLOCK_READ === ITEMS_PER_CLOCK_READ - 1) {
-      if (performance.now() - sliceStart > WORK_SLICE_MS) {
-        await yieldToPage()
-        sliceStart = performance.now()
-      }
-    }
-    body(items[i] as T, i)
+  await runSliced(items.length, (i) => body(items[i] as T, i))
+}
+
+/** Runs a search that pauses now and then (a generator) to its end, without a turn for the page. */
+export function runToEnd<T>(steps: Generator<void, T, void>): T {
+  for (;;) {
+    const step = steps.next()
+    if (step.done) return step.value
   }
 }
 

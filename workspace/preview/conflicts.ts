@@ -7,6 +7,7 @@
 
 import { Locations, type IgnoresCase } from '../paths/locations'
 import { findNameHolders, NO_HOLDER, type NameMove } from '../paths/name-holders'
+import { runToEnd } from '../page/sliced-work'
 import { newNameProblem, subFolderOf } from '../paths/name-rules'
 import type { PathStyle } from '../paths/path-style'
 import type { FileEntry, PreviewRow } from '../types'
@@ -39,11 +40,7 @@ export function findRowNotes(
   style: PathStyle,
   ignoresCase?: IgnoresCase,
 ): RowNotes {
-  const steps = rowNoteSteps(rows, files, style, ignoresCase)
-  for (;;) {
-    const step = steps.next()
-    if (step.done) return step.value
-  }
+  return runToEnd(rowNoteSteps(rows, files, style, ignoresCase))
 }
 
 /**

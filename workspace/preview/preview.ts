@@ -36,7 +36,13 @@ import { passesFilters } from './filters'
 import { rowNoteSteps, type RowNote, type RowNotes } from './conflicts'
 import { affectedIndices, tableIndices, type TableOrder } from './table-order'
 import { MetadataCache, type ReadMetadata } from './metadata-cache'
-import { finishSliced } from '../page/sliced-work'
+import {
+  finishSliced,
+  runSliced,
+  runToEnd,
+  yieldToPage,
+  type SliceControl,
+} from '../page/sliced-work'
 import { hostPathStyle } from '../paths/path-style'
 import type { FileEntry, FilterCondition, PreviewRow } from '../types'
 
@@ -60,21 +66,14 @@ export type PassOutcome =
   /** The engine failed on a row; the previous rows stay shown. */
   | { readonly kind: 'failed'; readonly error: unknown }
 
-/** Yields to the page: input, drawing and timers run before the pass goes on. */
-const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
-
 /** Resumes once the page has drawn what it holds now (at once where nothing is drawn). */
 const afterNextFrame = (): Promise<void> =>
   typeof requestAnimationFrame === 'function'
     ? new Promise((resume) => requestAnimationFrame(() => setTimeout(resume, 0)))
     : yieldToPage()
 
-export interface PassControl {
-  /** False once a newer pass has taken over. */
-  stillWanted?: () => boolean
-  /** Told how many files are done whenever the pass yields. */
-  onProgress?: (done: number) => void
-}
+/** A pass stops once a newer pass has taken over, and tells how many files are done as it yields. */
+export type PassControl = SliceControl
 
 /** How a pass numbers the files and what it knows of them beside their names. */
 export interface PassNaming {
@@ -98,49 +97,12 @@ export interface PassNames {
   metadataNotes: Map<number, MetadataNote>
 }
 
-/**
- * Runs `body` for 0 … count-1 in slices of about PASS_SLICE_MS, yielding to the
- * page between them; false once `stillWanted` says no at a slice boundary.
- * The clock is read about every millisecond: after every step while the steps
- * are slow (a script), after up to 256 steps while they are fast.
- */
-async function runSliced(
-  count: number,
-  body: (i: number) => void,
-  { stillWanted = () => true, onProgress = () => {} }: PassControl,
-): Promise<boolean> {
-  let sliceStart = performance.now()
-  let lastCheck = sliceStart
-  let stride = 1
-  let countdown = 1
-  for (let i = 0; i < count; i++) {
-    if (--countdown === 0) {
-      const now = performance.now()
-      stride = now - lastCheck < 0.5 ? Math.min(stride * 2, 256) : Math.max(stride >> 1, 1)
-      countdown = stride
-      lastCheck = now
-      if (now - sliceStart > PASS_SLICE_MS) {
-        onProgress(i)
-        await yieldToPage()
-        if (!stillWanted()) return false
-        sliceStart = lastCheck = performance.now()
-      }
-    }
-    body(i)
-  }
-  return true
-}
-
 /** The files of the list that pass the filters, by their place in the list. */
 export function filteredPositions(
   files: readonly FileEntry[],
   filters: readonly FilterCondition[],
 ): number[] {
-  const positions: number[] = []
-  for (let i = 0; i < files.length; i++) {
-    if (filters.length === 0 || passesFilters(files[i] as FileEntry, filters)) positions.push(i)
-  }
-  return positions
+  return runToEnd(filteredPositionSteps(files, filters))
 }
 
 /** The steps of filteredPositions, pausing after every 1024 files. */
@@ -192,7 +154,7 @@ export async function computeNewNames(
       metadataNotes.set(k, { missing: outcome.missing, cleaned: outcome.cleaned })
     } else metadataNotes.delete(k)
   }
-  if (!(await runSliced(entries.length, name, control))) return null
+  if (!(await runSliced(entries.length, name, control, PASS_SLICE_MS))) return null
 
   // Only the changed files are shown, so only they are counted: number them
   // again among themselves until the set of changed files holds still (a new
@@ -205,7 +167,8 @@ export async function computeNewNames(
       if (moved.length === 0) break
       indices = renumbered
       const redo = (i: number) => name(moved[i] as number)
-      if (!(await runSliced(moved.length, redo, { stillWanted: control.stillWanted }))) return null
+      const again = { stillWanted: control.stillWanted }
+      if (!(await runSliced(moved.length, redo, again, PASS_SLICE_MS))) return null
     }
   }
   return { positions, newNames, metadataNotes }
