@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { DatePatternError, formatDatePattern } from './index'
-import { compileDatePattern } from './date-pattern'
+import { compileDatePattern, compileFreshDatePattern } from './date-pattern'
 
 // Local time is China Standard Time (UTC+8, no daylight saving) unless a block says otherwise.
 process.env.TZ = 'Asia/Shanghai'
@@ -180,6 +180,33 @@ describe('offsets from UTC', () => {
   })
 })
 
+describe('a pattern compiled again', () => {
+  // Typing in the template compiles its date patterns again on every key; what was written
+  // before is kept, so long as the machine's zone is the one it was written in.
+  it.each([
+    ['Asia/Shanghai', '2024-01-20 15:30'],
+    ['America/New_York', '2024-01-20 02:30'],
+    ['Europe/London', '2024-01-20 07:30'],
+    ['Asia/Shanghai', '2024-01-20 15:30'],
+  ])('writes the local time of %s after the zone changed', (zone, expected) => {
+    process.env.TZ = zone
+    try {
+      expect(compileDatePattern('YYYY-MM-DD HH:mm').format(saturday)).toBe(expected)
+    } finally {
+      process.env.TZ = 'Asia/Shanghai'
+    }
+  })
+
+  it('writes the digits as they stand in every zone when read as UTC', () => {
+    const wallClock = Date.UTC(2024, 0, 20, 15, 30)
+    for (const zone of ['Asia/Shanghai', 'America/New_York', 'Asia/Shanghai']) {
+      process.env.TZ = zone
+      expect(compileDatePattern('YYYYMMDD_HHmm', 'utc').format(wallClock)).toBe('20240120_1530')
+    }
+    process.env.TZ = 'Asia/Shanghai'
+  })
+})
+
 describe('many instants with one compiled pattern', () => {
   // One pattern writes a whole list; across changes of offset every instant must still read as
   // the platform's own local time does.
@@ -201,7 +228,7 @@ describe('many instants with one compiled pattern', () => {
         const pattern = compileDatePattern(text)
         for (let minute = -240; minute <= 240; minute += 7) {
           const instant = around + minute * 60_000 + 123
-          expect(pattern.format(instant)).toBe(formatDatePattern(instant, text))
+          expect(pattern.format(instant)).toBe(compileFreshDatePattern(text).format(instant))
         }
       },
     )

@@ -206,6 +206,7 @@ const MS_PER_DAY = 86_400_000
 const WHOLE_MINUTE_OFFSETS_SINCE = Date.UTC(1973, 0, 1)
 
 const MS_PER_HOUR = 3_600_000
+const STEADY_HOURS_KEPT = 10_000
 
 /**
  * The zone's offset (as getTimezoneOffset gives it) at any instant. Asking the platform costs
@@ -223,6 +224,7 @@ class ZoneOffsets {
     const start = new Date(hour * MS_PER_HOUR).getTimezoneOffset()
     const end = new Date(hour * MS_PER_HOUR + MS_PER_HOUR - 1).getTimezoneOffset()
     if (start !== end || Number.isNaN(start)) return new Date(instant).getTimezoneOffset()
+    if (this.steadyHours.size >= STEADY_HOURS_KEPT) this.steadyHours.clear()
     this.steadyHours.set(hour, start)
     return start
   }
@@ -414,6 +416,37 @@ export interface DatePattern {
  * it is given are read as `reading` says (the machine's local time unless told otherwise).
  */
 export function compileDatePattern(pattern: string, reading: DateReading = 'local'): DatePattern {
+  // A local time is written in the zone the machine is in now, which may change while the
+  // program runs.
+  const key = (reading === 'local' ? localZoneName() : reading) + '\n' + pattern
+  const known = recentPatterns.get(key)
+  if (known !== undefined) {
+    recentPatterns.delete(key)
+    recentPatterns.set(key, known)
+    return known
+  }
+  const compiled = compileFreshDatePattern(pattern, reading)
+  if (recentPatterns.size >= RECENT_PATTERNS_KEPT) {
+    recentPatterns.delete(recentPatterns.keys().next().value as string)
+  }
+  recentPatterns.set(key, compiled)
+  return compiled
+}
+
+// Every keystroke in the naming template reads it again, and its date patterns with it: the
+// patterns compiled lately are kept, with the texts they have written, by reading and pattern.
+const recentPatterns = new Map<string, DatePattern>()
+const RECENT_PATTERNS_KEPT = 4
+
+function localZoneName(): string {
+  return Intl.DateTimeFormat().resolvedOptions().timeZone ?? ''
+}
+
+/** A pattern compiled anew, with no texts written yet and none shared with another. */
+export function compileFreshDatePattern(
+  pattern: string,
+  reading: DateReading = 'local',
+): DatePattern {
   const read = secondPass(firstPass(pattern))
   const parts = read.map((part) => (typeof part === 'string' ? part : WRITERS[part.field]))
   // Formatting is synchronous and never nested, so one record serves every call.

@@ -155,6 +155,23 @@ describe('metadata placeholders', () => {
     expect(outcome.cleaned).toEqual([{ field: 'title', original: title, cleaned: expected }])
   })
 
+  it('tells each file of a list only what its own values met', () => {
+    const engine = engineFor('<model>_<artist>', 'posix')
+    const files: Array<[MediaMetadata, string[], number]> = [
+      [{ model: 'a', artist: 'b' }, [], 0],
+      [{ model: 'a' }, ['artist'], 0],
+      [{ model: 'a/b', artist: 'c' }, [], 1],
+      [{ model: 'a', artist: 'b' }, [], 0],
+      [{}, ['model', 'artist'], 0],
+      [{ artist: 'x/' }, ['model'], 1],
+    ]
+    for (const [metadata, missing, cleaned] of files) {
+      const outcome = engine.processFile('f.jpg', 0, MODIFIED, metadata)
+      expect(outcome.missing).toEqual(missing)
+      expect(outcome.cleaned).toHaveLength(cleaned)
+    }
+  })
+
   it('cleans for Windows when not told whose names they are, and never the fallback', () => {
     const outcome = rename('<model>_<artist:|a/b>', { model: 'X:1' })
     expect(outcome.newName).toBe('X1_a/b.jpg')

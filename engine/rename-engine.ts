@@ -20,10 +20,12 @@ export interface FileOutcome {
   /** The new name; the current name, unchanged, when `missing` is not empty. */
   newName: string
   /** The metadata fields the template needs that the file lacks (see missingMetadataText). */
-  missing: MetadataField[]
+  missing: readonly MetadataField[]
   /** Text values whose characters that no file name may hold were removed. */
-  cleaned: CleanedValue[]
+  cleaned: readonly CleanedValue[]
 }
+
+const NOTHING_MET: readonly never[] = Object.freeze([])
 
 export interface RenameEngineOptions {
   /** Whose file names the metadata's text must fit; Windows, the stricter, when not given. */
@@ -49,6 +51,8 @@ export class RenameEngine {
   private script: { code: string; body: string } | null = null
   /** Set once a script was stopped (time limit, memory): the rest of the pass leaves names alone. */
   private scriptStopped = false
+  /** Where the template reports what the file in hand met; empty between files. */
+  private notes: MetadataNotes = { missing: [], cleaned: [] }
 
   private readonly nameSystem: NameSystem
 
@@ -84,8 +88,18 @@ export class RenameEngine {
     lastModified: number,
     metadata?: MediaMetadata | null,
   ): FileOutcome {
-    const notes: MetadataNotes = { missing: [], cleaned: [] }
+    // Most files meet nothing worth a note: one record serves them all, and a file that does
+    // takes its notes away with it.
+    let notes = this.notes
+    // Left by a file whose rules threw.
+    if (notes.missing.length > 0 || notes.cleaned.length > 0) {
+      notes = this.notes = { missing: [], cleaned: [] }
+    }
     const newName = this.runRules(name, index, lastModified, metadata ?? null, notes)
+    if (notes.missing.length === 0 && notes.cleaned.length === 0) {
+      return { newName, missing: NOTHING_MET, cleaned: NOTHING_MET }
+    }
+    this.notes = { missing: [], cleaned: [] }
     return { newName, missing: notes.missing, cleaned: notes.cleaned }
   }
 

@@ -324,27 +324,13 @@ function expandPlaceholder(placeholder: Placeholder, file: TemplateFile): string
  * every value missing.
  */
 export function expandForFile(parsed: ParsedTemplate, file: TemplateFile): string | null {
-  const { text, complete } = expandParts(parsed, file)
-  return complete ? text : null
-}
-
-/** The expansion, with nothing written for the values missing, and whether none was. */
-function expandParts(
-  parsed: ParsedTemplate,
-  file: TemplateFile,
-): { text: string; complete: boolean } {
-  let text = ''
-  let complete = true
+  let text: string | null = ''
   for (const part of parsed) {
-    if (typeof part === 'string') {
-      text += part
-      continue
-    }
-    const written = expandPlaceholder(part, file)
-    if (written === null) complete = false
-    else text += written
+    const written = typeof part === 'string' ? part : expandPlaceholder(part, file)
+    if (written === null) text = null
+    else if (text !== null) text += written
   }
-  return { text, complete }
+  return text
 }
 
 /** Whether a template read with parseTemplate has any placeholder of the file's metadata. */
@@ -377,7 +363,10 @@ export function expandParsedTemplate(parsed: ParsedTemplate, context: TemplateCo
     lastModified: context.lastModified,
     metadata: context.metadata ?? null,
   }
-  return expandParts(parsed, file).text
+  let text = ''
+  for (const part of parsed)
+    text += typeof part === 'string' ? part : (expandPlaceholder(part, file) ?? '')
+  return text
 }
 
 /**
