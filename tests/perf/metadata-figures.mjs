@@ -195,6 +195,9 @@ const takenNamed = `(name, shown) => {
 }`
 // The modification times are the copies' own: the shape, and the old name at the end.
 const modifyNamed = `(name, shown) => /^\\d{8}_\\d{6}_/.test(shown) && shown.endsWith('_' + name)`
+// A template that reads nothing but the name, to start a turn of keys from.
+const PLAIN_TEMPLATE = 'plain_<name>'
+const plainNamed = `(name, shown) => shown === 'plain_' + name`
 
 /** The bytes of one photo's metadata values as the page holds them: text at 2 bytes a character, numbers at 8. */
 function valueBytes(i) {
@@ -226,16 +229,30 @@ async function round(page, n, r) {
   r.heapDelta.push(after - before)
   r.values = values / count
 
-  // Keystrokes, the metadata template and the other one by turns.
+  // Keystrokes, the metadata template and the other one by turns, which goes
+  // first changing from turn to turn. Each turn starts from its template's own
+  // pass and a quiet second, so that neither pays alone for what came before
+  // (the collections forced for the heap's figure above make the engine grow
+  // its heap again during the next few passes).
+  const kinds = {
+    taken: { template: TAKEN_TEMPLATE, named: takenNamed, times: r.takenKeyMs },
+    modify: { template: MODIFY_TEMPLATE, named: modifyNamed, times: r.modifyKeyMs },
+  }
+  // Keys typed right after those collections are counted for neither.
+  await templateToTable(page, PLAIN_TEMPLATE, plainNamed, `plain-warm-${n}`)
+  await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD)
   for (let turn = 0; turn < 2; turn++) {
-    r.takenKeyMs.push(
-      ...(await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD, `keys-taken-${n}-${turn}`)),
-    )
-    await templateToTable(page, MODIFY_TEMPLATE, modifyNamed, `modify-reset-${n}`)
-    r.modifyKeyMs.push(
-      ...(await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD, `keys-modify-${n}-${turn}`)),
-    )
-    await templateToTable(page, TAKEN_TEMPLATE, takenNamed, `taken-reset-${n}`)
+    const order = (n + turn) % 2 === 0 ? ['taken', 'modify'] : ['modify', 'taken']
+    for (const kind of order) {
+      const { template, named, times } = kinds[kind]
+      // The table changes only with the template: from a plain one, to this.
+      await templateToTable(page, PLAIN_TEMPLATE, plainNamed, `plain-${kind}-${n}-${turn}`)
+      await templateToTable(page, template, named, `${kind}-reset-${n}-${turn}`)
+      await sleep(1000)
+      times.push(
+        ...(await keystrokeTimes(page, [...KEYS], TEMPLATE_FIELD, `keys-${kind}-${n}-${turn}`)),
+      )
+    }
   }
 }
 
