@@ -20,7 +20,9 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
 import {
+  armFigure,
   clickByText,
+  figureMs,
   keystrokeTimes,
   median,
   startProfile,
@@ -103,26 +105,15 @@ async function clickToToast(page, buttonText, toastText, label) {
   const button = await visibleByText(page, 'button', buttonText)
   await button.hover()
   await sleep(600)
-  await page.evaluate((text) => {
-    window.__figure = new Promise((resolve) => {
-      let clickAt
-      document.addEventListener('click', () => (clickAt = performance.now()), {
-        capture: true,
-        once: true,
-      })
-      const shown = () =>
-        [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text))
-      const observer = new MutationObserver(() => {
-        if (clickAt === undefined || !shown()) return
-        observer.disconnect()
-        requestAnimationFrame(() => resolve(performance.now() - clickAt))
-      })
-      observer.observe(document.body, { subtree: true, childList: true, characterData: true })
-    })
-  }, toastText)
+  await armFigure(page, {
+    event: 'click',
+    shown: `(text) =>
+      [...document.querySelectorAll('.el-message')].some((m) => m.textContent.includes(text))`,
+    arg: toastText,
+  })
   const profiler = await startProfile(page)
   await button.click()
-  const ms = await page.evaluate(() => window.__figure)
+  const ms = await figureMs(page)
   await profiler?.stop(label)
   return ms
 }

@@ -27,11 +27,11 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
 import { clickButton, clickText, visible } from '../e2e/page-driver.mjs'
+import { startProfile } from './figure-tools.mjs'
 
 const BOUND_MS = 500
 const LONG_WAIT_MS = 600000
 const HUGE_NAME_LENGTH = 10 * 1024 * 1024
-const profileFolder = process.env.QUORREL_FIGURES_PROFILE
 const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
 
 function makeFolder(count, name = (i) => `file ${i}.txt`) {
@@ -70,22 +70,6 @@ function installStallMonitor() {
   }
 }
 
-async function startProfile(page) {
-  if (!profileFolder) return null
-  const session = await page.createCDPSession()
-  await session.send('Profiler.enable')
-  await session.send('Profiler.setSamplingInterval', { interval: 500 })
-  await session.send('Profiler.start')
-  return {
-    async stop(label) {
-      const { profile } = await session.send('Profiler.stop')
-      const file = label.replace(/[^\w-]+/g, '-')
-      writeFileSync(join(profileFolder, `${file}.cpuprofile`), JSON.stringify(profile))
-      await session.detach()
-    },
-  }
-}
-
 const results = []
 
 /**
@@ -97,7 +81,7 @@ async function measure(page, label, act, shown) {
   const since = await page.evaluate(
     () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))),
   )
-  const profiler = await startProfile(page)
+  const profiler = await startProfile(page, 500)
   await act()
   await waitFor(label, shown, LONG_WAIT_MS)
   await sleep(1000)

@@ -25,20 +25,65 @@ export async function clickByText(page, selector, text) {
   await (await visibleByText(page, selector, text)).click()
 }
 
-/** Starts a CPU profile of the page when QUORREL_FIGURES_PROFILE names a folder; null otherwise. */
-export async function startProfile(page) {
+/**
+ * Starts a CPU profile of the page, sampled every `intervalUs` microseconds, when
+ * QUORREL_FIGURES_PROFILE names a folder; null otherwise. Its file is named by
+ * the label given to `stop`.
+ */
+export async function startProfile(page, intervalUs = 200) {
   if (!profileFolder) return null
   const session = await page.createCDPSession()
   await session.send('Profiler.enable')
-  await session.send('Profiler.setSamplingInterval', { interval: 200 })
+  await session.send('Profiler.setSamplingInterval', { interval: intervalUs })
   await session.send('Profiler.start')
   return {
     async stop(label) {
       const { profile } = await session.send('Profiler.stop')
-      writeFileSync(join(profileFolder, `${label}.cpuprofile`), JSON.stringify(profile))
+      const file = label.replace(/[^\w-]+/g, '-')
+      writeFileSync(join(profileFolder, `${file}.cpuprofile`), JSON.stringify(profile))
       await session.detach()
     },
   }
+}
+
+/**
+ * Makes `window.__figure` in the page the time, in the page's own clock, from
+ * the next `event` to the first frame after a change below `root` for which
+ * `shown(arg)` holds; `shown` is the source of a function that runs in the
+ * page. Armed before the input is given: a page still busy with the last one
+ * would otherwise hear it before it listens.
+ */
+export async function armFigure(page, { event, shown, arg = null, root = 'body' }) {
+  await page.evaluate(
+    ({ event, shown, arg, root }) => {
+      const isShown = new Function(`return (${shown})`)()
+      window.__figure = new Promise((resolve) => {
+        let startedAt
+        document.addEventListener(event, () => (startedAt = performance.now()), {
+          capture: true,
+          once: true,
+        })
+        const observer = new MutationObserver(() => {
+          if (startedAt === undefined || !isShown(arg)) return
+          observer.disconnect()
+          requestAnimationFrame(() => resolve(performance.now() - startedAt))
+        })
+        observer.observe(document.querySelector(root), {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        })
+      })
+    },
+    { event, shown, arg, root },
+  )
+}
+
+/** The time armFigure measures, once the page has it. */
+export async function figureMs(page) {
+  const ms = await page.evaluate(() => window.__figure)
+  await page.evaluate(() => delete window.__figure)
+  return ms
 }
 
 /** Turns a rule's "启用规则" box over, on its tab. */
@@ -71,33 +116,17 @@ export async function keystrokeTimes(
   let typed = ''
   for (const key of keys) {
     typed += key
-    // Set up before the key is sent: a page still busy with the last key would
-    // otherwise hear this one before it listens.
-    await page.evaluate((expectedPrefix) => {
-      window.__keystroke = new Promise((resolve) => {
-        let keyAt
-        document.addEventListener('keydown', () => (keyAt = performance.now()), {
-          once: true,
-          capture: true,
-        })
-        const firstNewName = () =>
-          document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
-            ?.textContent ?? ''
-        const observer = new MutationObserver(() => {
-          if (keyAt === undefined || !firstNewName().includes(expectedPrefix)) return
-          observer.disconnect()
-          requestAnimationFrame(() => resolve(performance.now() - keyAt))
-        })
-        observer.observe(document.querySelector('.file-list-container'), {
-          subtree: true,
-          childList: true,
-          characterData: true,
-        })
-      })
-    }, typed)
+    await armFigure(page, {
+      event: 'keydown',
+      shown: `(typed) =>
+        (document.querySelector('.file-list-container .el-table__body tr td:nth-child(4)')
+          ?.textContent ?? '').includes(typed)`,
+      arg: typed,
+      root: '.file-list-container',
+    })
     await sleep(50)
     await page.keyboard.type(key)
-    times.push(await page.evaluate(() => window.__keystroke))
+    times.push(await figureMs(page))
     await sleep(200)
   }
   await profiler?.stop(label)

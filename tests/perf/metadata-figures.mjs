@@ -21,7 +21,9 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startApp, sleep, testHost, waitFor } from '../e2e/harness.mjs'
 import {
+  armFigure,
   clickByText,
+  figureMs,
   keystrokeTimes,
   median,
   startProfile,
@@ -151,37 +153,22 @@ async function templateToTable(page, template, named, label) {
   await page.keyboard.press('a')
   await page.keyboard.up('Control')
   await sleep(300)
-  await page.evaluate((namedSource) => {
-    const named = new Function(`return (${namedSource})`)()
-    window.__figure = new Promise((resolve) => {
-      let inputAt
-      document.addEventListener('input', () => (inputAt = performance.now()), {
-        capture: true,
-        once: true,
-      })
-      const shown = () => {
-        const cells = document.querySelectorAll(
-          '.file-list-container .el-table__body tr:first-child td',
-        )
-        return (
-          cells.length > 3 &&
-          named(cells[2].textContent.trim(), cells[3].textContent.trim()) &&
-          document.querySelector('.pass-progress') === null
-        )
-      }
-      const observer = new MutationObserver(() => {
-        if (inputAt === undefined || !shown()) return
-        observer.disconnect()
-        requestAnimationFrame(() => resolve(performance.now() - inputAt))
-      })
-      observer.observe(document.body, { subtree: true, childList: true, characterData: true })
-    })
-  }, named)
+  await armFigure(page, {
+    event: 'input',
+    shown: `() => {
+      const named = ${named}
+      const cells = document.querySelectorAll('.file-list-container .el-table__body tr:first-child td')
+      return (
+        cells.length > 3 &&
+        named(cells[2].textContent.trim(), cells[3].textContent.trim()) &&
+        document.querySelector('.pass-progress') === null
+      )
+    }`,
+  })
   const profiler = await startProfile(page)
   await page.keyboard.sendCharacter(template)
-  const ms = await page.evaluate(() => window.__figure)
+  const ms = await figureMs(page)
   await profiler?.stop(label)
-  await page.evaluate(() => delete window.__figure)
   return ms
 }
 
