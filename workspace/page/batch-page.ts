@@ -36,14 +36,14 @@ export function createBatchPage() {
     view,
   })
   const { imports, dropZone } = commands
-  const table = useFileTable({
-    items: preview,
-    view,
-    sortsAllRows: () => ruleSet.numberByTableOrder,
-  })
+  const table = useFileTable({ items: preview, view })
   const listActions = useListActions({ recomputePreview, table })
   const execution = useExecution({ preview, rowNotes, settledPreview })
-  const ruleFiles = useRuleFiles({ ruleSet, filters: filters.filters })
+  const ruleFiles = useRuleFiles({
+    ruleSet,
+    filters: filters.filters,
+    refused: () => runGuard.busy,
+  })
 
   const fileCount = computed(() => fileStore.files.length)
   const conflictCount = computed(() => {

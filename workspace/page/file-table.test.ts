@@ -60,20 +60,15 @@ describe('the file table', () => {
     expect(table.loading.value).toBe(false)
   })
 
-  it('sorts the loaded rows and merges a further batch into the order', async () => {
+  it('keeps a further batch below the rows already shown when sorted', async () => {
     const items = rows(450)
     const { table } = setup(items, { prop: 'size', order: 'ascending' })
     const sizes = () => table.displayedRows.value.map((row) => row.size)
-    expect(sizes()).toEqual(
-      items
-        .slice(0, BATCH_SIZE)
-        .map((row) => row.size)
-        .sort((a, b) => a - b),
-    )
+    const allSizes = items.map((row) => row.size).sort((a, b) => a - b)
+    expect(sizes()).toEqual(allSizes.slice(0, BATCH_SIZE))
     table.scrolled(atEnd)
     await vi.advanceTimersByTimeAsync(100)
-    expect(sizes()).toHaveLength(400)
-    expect(sizes()).toEqual([...sizes()].sort((a, b) => a - b))
+    expect(sizes()).toEqual(allSizes.slice(0, 2 * BATCH_SIZE))
   })
 
   it('forgets ticked files when a further batch loads, the rows change or the order changes', async () => {
@@ -127,5 +122,59 @@ describe('the file table', () => {
     expect(table.selectedCount.value).toBe(449)
     table.clearSelection()
     expect(table.selectedRows()).toEqual([])
+  })
+})
+
+describe('sorting the whole shown set', () => {
+  // 10,000 files in no order of any column, with repeated sizes and times, a
+  // third of them changed, under a few folders.
+  let seed = 7
+  const random = (below: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % below
+  }
+  const many: PreviewRow[] = Array.from({ length: 10_000 }, (_, i) => {
+    const name = `DSC_${random(100_000)}_${i}.jpg`
+    return {
+      name,
+      newName: i % 3 === 0 ? `x${random(50_000)}.jpg` : name,
+      path: `/photos/${['b', 'a', 'c', 'Ä', 'B'][random(5)]}`,
+      size: random(2_000),
+      lastModified: 1_600_000_000_000 + random(5_000) * 1000,
+    }
+  })
+
+  /** The whole array sorted at once: by value, equal values in list order, either direction. */
+  function wholeSorted(shown: PreviewRow[], prop: keyof PreviewRow, descending: boolean) {
+    return shown
+      .map((row, k) => ({ row, k }))
+      .sort((a, b) => {
+        const left = a.row[prop]
+        const right = b.row[prop]
+        if (left === right) return a.k - b.k
+        return (left < right ? -1 : 1) * (descending ? -1 : 1)
+      })
+      .map(({ row }) => row)
+  }
+
+  const cases = (['name', 'newName', 'path', 'size', 'lastModified'] as const).flatMap((prop) =>
+    (['ascending', 'descending'] as const).flatMap((order) =>
+      (['preview', 'affected'] as const).map((mode) => ({ prop, order, mode })),
+    ),
+  )
+
+  it.each(cases)('by $prop $order in the $mode view', async ({ prop, order, mode }) => {
+    const { table, view } = setup(many, { prop, order })
+    view.mode = mode
+    await nextTick()
+    const shown = mode === 'affected' ? many.filter((row) => row.newName !== row.name) : many
+    const expected = wholeSorted(shown, prop, order === 'descending')
+
+    expect(table.displayedRows.value).toEqual(expected.slice(0, BATCH_SIZE))
+    while (table.displayedRows.value.length < shown.length) {
+      table.loadMoreRows()
+      await vi.advanceTimersByTimeAsync(100)
+    }
+    expect(table.displayedRows.value).toEqual(expected)
   })
 })

@@ -33,38 +33,45 @@ const valueOf = (row: PreviewRow, prop: string): SortValue =>
   (row[prop as keyof PreviewRow] as SortValue | undefined) ?? ''
 
 /**
- * The loaded rows in the order of the sorted column: text by its UTF-16 code
- * units, numbers by value, a missing value as empty text. Rows with equal
- * values keep their preview order.
+ * Rows in the order of the sorted column: text by its UTF-16 code units,
+ * numbers by value, a missing value as empty text. Rows with equal values keep
+ * their preview order, in either direction. Each row's value is taken once,
+ * so sorting 100,000 rows costs one lookup per row and compares plain values.
  */
-export function sortRows(rows: readonly PreviewRow[], sort: SortConfig): readonly PreviewRow[] {
+export function sortRows<Row extends PreviewRow>(
+  rows: readonly Row[],
+  sort: SortConfig,
+): readonly Row[] {
   const { prop, order } = sort
   if (!prop || !order) return rows
   const direction = order === 'descending' ? -1 : 1
-  return rows.slice().sort((a, b) => {
-    const left = valueOf(a, prop)
-    const right = valueOf(b, prop)
-    if (left === right) return 0
+  const values = rows.map((row) => valueOf(row, prop))
+  const places = values.map((_, k) => k)
+  places.sort((a, b) => {
+    const left = values[a] as SortValue
+    const right = values[b] as SortValue
+    if (left === right) return a - b
     return (left > right ? 1 : -1) * direction
   })
+  return places.map((k) => rows[k] as Row)
 }
 
 export interface FileTableOptions {
   /** The preview rows. */
   items: Readonly<Ref<readonly PreviewRow[]>>
   view: { mode: 'preview' | 'affected'; sort: SortConfig }
-  /**
-   * Whether the sort orders the whole shown set before it is loaded a batch at a
-   * time (numbers that follow the table need the table's order of every row);
-   * otherwise it orders the loaded rows only.
-   */
-  sortsAllRows?: () => boolean
 }
 
-export function useFileTable({ items, view, sortsAllRows = () => false }: FileTableOptions) {
+export function useFileTable({ items, view }: FileTableOptions) {
   const shownRows = computed(() =>
     view.mode === 'affected' ? items.value.filter(isChanged) : items.value,
   )
+  /**
+   * The whole shown set in the table's order. The sort runs over every row,
+   * not only the loaded ones: a batch loaded later must never hold a row that
+   * belongs above the rows already shown.
+   */
+  const sortedRows = computed(() => sortRows(shownRows.value, view.sort))
 
   // Loading.
   const loadedCount = ref(Math.min(BATCH_SIZE, shownRows.value.length))
@@ -73,11 +80,7 @@ export function useFileTable({ items, view, sortsAllRows = () => false }: FileTa
   const rewinds = ref(0)
   let loadTimer: ReturnType<typeof setTimeout> | undefined
 
-  const displayedRows = computed(() =>
-    sortsAllRows()
-      ? sortRows(shownRows.value, view.sort).slice(0, loadedCount.value)
-      : sortRows(shownRows.value.slice(0, loadedCount.value), view.sort),
-  )
+  const displayedRows = computed(() => sortedRows.value.slice(0, loadedCount.value))
 
   // Selection, keyed by the file so that it names files, not row objects.
   const allSelected = ref(false)

@@ -46,7 +46,7 @@ function setup(sort: SortConfig, mode: 'preview' | 'affected' = 'preview') {
     paths.map((path) => artists[path] ?? null)
   const page = scope.run(() => {
     const preview = usePreview({ ruleSet, filters, view, readMetadata })
-    const table = useFileTable({ items: preview.preview, view, sortsAllRows: () => true })
+    const table = useFileTable({ items: preview.preview, view })
     return { ...preview, table }
   })!
   const settle = async () => {
