@@ -13,8 +13,22 @@ import {
   openBatchPage,
   tableRows,
   typeInto,
+  visible,
   waitForToast,
 } from './page-driver.mjs'
+
+/** The switch "按表格顺序编号" of the tab shown. */
+const tableOrderSwitch = (page) =>
+  waitFor('the switch "按表格顺序编号"', () =>
+    visible(page, './/*[contains(@class, "table-order-switch")]'),
+  )
+
+async function clickTableOrderSwitch(page) {
+  await (await tableOrderSwitch(page)).click()
+}
+
+const tableOrderSwitchOn = async (page) =>
+  (await tableOrderSwitch(page)).evaluate((element) => element.classList.contains('is-checked'))
 
 const TABS = ['删除/替换字符', '新增/插入字符', '序号补齐', '全新命名', '正则替换', '自定义JS']
 
@@ -40,7 +54,7 @@ describe('rule files', () => {
 
   test('a saved set, loaded after every rule changed, gives the first preview again', async () => {
     app = await startApp({
-      dialogAnswers: [[join(folder, 'files')], [saved()], [saved()], [bad()]],
+      dialogAnswers: [[join(folder, 'files')], [saved()], [saved()], [bad()], [bad()], [bad()]],
     })
     page = app.page
     await openBatchPage(page)
@@ -59,17 +73,23 @@ describe('rule files', () => {
       return rows.length === 2 && rows.some((row) => row[2] === 'x_P_1.jpg') ? rows : null
     })
 
+    await clickText(page, '全新命名')
+    await clickTableOrderSwitch(page)
     await clickButton(page, '保存规则…')
     await waitForToast(page, '已保存规则：mine.quorrel-rules.json')
     const file = JSON.parse(readFileSync(saved(), 'utf8'))
     assert.equal(file.format, 'quorrel-rules')
     assert.equal(file.rules.insert.text, 'x_')
+    assert.equal(file.rules.numberByTableOrder, true)
     assert.equal(file.filters.length, 1)
 
     for (const tab of TABS) {
       await clickText(page, tab)
       await clickText(page, '启用规则')
     }
+    await clickText(page, '全新命名')
+    await clickTableOrderSwitch(page)
+    assert.equal(await tableOrderSwitchOn(page), false)
     await clickButton(page, '清除过滤')
     await waitFor('a changed preview', async () => (await tableRows(page)).length === 3)
 
@@ -83,13 +103,28 @@ describe('rule files', () => {
       all.map((t) => t.textContent.trim()),
     )
     assert.deepEqual(tags, ['文件名 包含 IMG'])
+    await clickText(page, '全新命名')
+    assert.equal(await tableOrderSwitchOn(page), true)
 
     // A bad file is refused by name and changes nothing.
-    writeFileSync(bad(), '{"format": "quorrel-rules", "version": 1, "rules": ')
-    await clickButton(page, '载入规则…')
-    await waitForToast(page, '无法载入规则：bad.quorrel-rules.json：不是 JSON 文件')
-    assert.deepEqual(await tableRows(page), first)
+    const refusals = [
+      ['{"format": "quorrel-rules", "version": 1, "rules": ', '文件不完整或已损坏'],
+      [
+        '{"format":"quorrel-rules","version":1,"rules":{"__proto__":{"__proto__":{}}},"filters":[]}',
+        '未知的规则：__proto__',
+      ],
+      [
+        '{"format":"quorrel-rules","version":1,"rules":{"insert":{"__proto__":{"x":1},"x":2}}}',
+        '规则 insert 没有字段 __proto__',
+      ],
+    ]
+    for (const [text, reason] of refusals) {
+      writeFileSync(bad(), text)
+      await clickButton(page, '载入规则…')
+      await waitForToast(page, `无法载入规则：bad.quorrel-rules.json：${reason}`)
+      assert.deepEqual(await tableRows(page), first)
+    }
     const dialogs = app.dialogLog().map((entry) => entry.kind)
-    assert.deepEqual(dialogs, ['folder', 'save', 'files', 'files'])
+    assert.deepEqual(dialogs, ['folder', 'save', 'files', 'files', 'files', 'files'])
   })
 })

@@ -22,7 +22,7 @@ export type RuleFileReading = { ok: true; content: RuleFileContent } | { ok: fal
 type RuleName = keyof RuleSet
 
 /** The fields that take one of a few words, with those words. */
-const CHOICES: Partial<Record<RuleName, Record<string, readonly string[]>>> = {
+export const RULE_FIELD_CHOICES: Partial<Record<RuleName, Record<string, readonly string[]>>> = {
   replace: {
     type: [
       'specific',
@@ -60,13 +60,22 @@ function filterKeys(field: FilterField): (keyof FilterCondition)[] {
   return common
 }
 
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value)
+
 /** The file's text: keys always in one order, two-space indents, a final newline. */
 export function writeRuleFileText(ruleSet: RuleSet, filters: readonly FilterCondition[]): string {
   const defaults = createDefaultRuleSet()
-  const rules: Record<string, Record<string, unknown>> = {}
+  const rules: Record<string, unknown> = {}
   for (const name of Object.keys(defaults) as RuleName[]) {
+    const fields = defaults[name]
+    // A switch of the whole set (numberByTableOrder) is written as its value.
+    if (!isRecord(fields)) {
+      rules[name] = ruleSet[name] ?? fields
+      continue
+    }
     const rule: Record<string, unknown> = {}
-    for (const field of Object.keys(defaults[name])) {
+    for (const field of Object.keys(fields)) {
       rule[field] = (ruleSet[name] as unknown as Record<string, unknown>)[field] ?? null
     }
     rules[name] = rule
@@ -88,18 +97,28 @@ export function writeRuleFileText(ruleSet: RuleSet, filters: readonly FilterCond
 
 class Refusal extends Error {}
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value)
+// Names that reach an object's prototype rather than a field of the file.
+const PROTOTYPE_KEYS: ReadonlySet<string> = new Set(['__proto__', 'constructor', 'prototype'])
+
+/** Whether `key` names a field of `record` itself; what it inherits never counts. */
+const isOwnField = (record: object, key: string): boolean =>
+  !PROTOTYPE_KEYS.has(key) && Object.hasOwn(record, key)
+
+/** The value of `record`'s own field `key`, undefined when it has none. */
+const ownValue = (record: Record<string, unknown>, key: string): unknown =>
+  isOwnField(record, key) ? record[key] : undefined
 
 const utf8Bytes = (text: string): number => new TextEncoder().encode(text).length
 
 function readRule(name: RuleName, stored: unknown): RuleSet[RuleName] {
+  const defaults = createDefaultRuleSet()[name]
+  if (!isRecord(defaults)) return readSwitch(name, defaults, stored)
   if (!isRecord(stored)) throw new Refusal(`规则 ${name} 不是对象`)
-  const rule = createDefaultRuleSet()[name] as unknown as Record<string, unknown>
+  const rule = defaults as unknown as Record<string, unknown>
   for (const [field, value] of Object.entries(stored)) {
-    if (!(field in rule)) throw new Refusal(`规则 ${name} 没有字段 ${field}`)
+    if (!isOwnField(rule, field)) throw new Refusal(`规则 ${name} 没有字段 ${field}`)
     const wrong = () => new Refusal(`${name}.${field} 的值无效`)
-    const choices = CHOICES[name]?.[field]
+    const choices = RULE_FIELD_CHOICES[name]?.[field]
     const kind = typeof rule[field]
     if (choices) {
       if (typeof value !== 'string' || !choices.includes(value)) throw wrong()
@@ -117,12 +136,22 @@ function readRule(name: RuleName, stored: unknown): RuleSet[RuleName] {
   return rule as unknown as RuleSet[RuleName]
 }
 
+/**
+ * A switch of the whole set. Files written before it was kept hold an empty
+ * object in its place, which reads as the switch's default.
+ */
+function readSwitch<Value>(name: RuleName, defaultValue: Value, stored: unknown): Value {
+  if (typeof stored === typeof defaultValue) return stored as Value
+  if (isRecord(stored) && Object.keys(stored).length === 0) return defaultValue
+  throw new Refusal(`${name} 的值无效`)
+}
+
 function readRules(stored: unknown): RuleSet {
   const ruleSet = createDefaultRuleSet()
   if (stored === undefined) return ruleSet
   if (!isRecord(stored)) throw new Refusal('rules 不是对象')
   for (const [name, rule] of Object.entries(stored)) {
-    if (!(name in ruleSet)) throw new Refusal(`未知的规则：${name}`)
+    if (!isOwnField(ruleSet, name)) throw new Refusal(`未知的规则：${name}`)
     ;(ruleSet as unknown as Record<string, unknown>)[name] = readRule(name as RuleName, rule)
   }
   return ruleSet
@@ -132,12 +161,13 @@ function readFilter(stored: unknown, position: number): FilterCondition {
   const where = `第 ${position + 1} 个过滤条件`
   if (!isRecord(stored)) throw new Refusal(`${where}不是对象`)
   const wrong = (key: string) => new Refusal(`${where}的 ${key} 无效`)
-  const field = stored.field as FilterField
-  if (typeof field !== 'string' || !(field in CONDITIONS)) throw wrong('field')
+  const field = ownValue(stored, 'field') as FilterField
+  if (typeof field !== 'string' || !isOwnField(CONDITIONS, field)) throw wrong('field')
   const keys = filterKeys(field)
   for (const key of Object.keys(stored)) {
     if (!keys.includes(key as keyof FilterCondition)) throw wrong(key)
   }
+  // Every key is now one of the filter's own: plain reads see nothing inherited.
   const { type, condition, value, ignoreCase } = stored
   if (type !== 'include' && type !== 'exclude') throw wrong('type')
   if (!CONDITIONS[field].includes(condition as FilterConditionKind)) throw wrong('condition')
@@ -193,7 +223,9 @@ function readFile(text: string): RuleFileContent {
   try {
     file = JSON.parse(text)
   } catch {
-    throw new Refusal('不是 JSON 文件')
+    // A file that starts as a rule file's object and stops parsing was cut
+    // short or damaged (a copy that did not finish, a disk that failed).
+    throw new Refusal(text.trimStart().startsWith('{') ? '文件不完整或已损坏' : '不是 JSON 文件')
   }
   if (!isRecord(file) || file.format !== RULE_FILE_FORMAT) {
     throw new Refusal('不是 Quorrel 规则文件')
@@ -203,14 +235,17 @@ function readFile(text: string): RuleFileContent {
     throw new Refusal('版本号无效')
   }
   if (version > RULE_FILE_VERSION) {
-    throw new Refusal(`文件来自更新的版本（${version}），本程序只能读取版本 ${RULE_FILE_VERSION}`)
+    throw new Refusal(`文件来自更新版本的 Quorrel（规则文件版本 ${version}），请更新本程序后再载入`)
   }
   for (const key of Object.keys(file)) {
     if (!['format', 'version', 'rules', 'filters'].includes(key)) {
       throw new Refusal(`未知的字段：${key}`)
     }
   }
-  return { ruleSet: readRules(file.rules), filters: readFilters(file.filters) }
+  return {
+    ruleSet: readRules(ownValue(file, 'rules')),
+    filters: readFilters(ownValue(file, 'filters')),
+  }
 }
 
 /** The file's rule set and filters, or why the file cannot be used. */
@@ -219,6 +254,8 @@ export function readRuleFileText(text: string): RuleFileReading {
     return { ok: true, content: readFile(text) }
   } catch (error) {
     if (error instanceof Refusal) return { ok: false, reason: error.message }
-    throw error
+    // No file may get past the checks above this way; if one does, it is still refused.
+    console.error('rule file:', error)
+    return { ok: false, reason: '文件内容无效' }
   }
 }

@@ -20,12 +20,12 @@ const nameFilter: FilterCondition = {
   ignoreCase: true,
 }
 
-function page() {
+function page(busy = { running: false }) {
   const ruleSet = reactive(createDefaultRuleSet())
   ruleSet.replace.enabled = true
   ruleSet.replace.searchText = 'old'
   const filters = ref<FilterCondition[]>([nameFilter])
-  return { ruleSet, filters, ...useRuleFiles({ ruleSet, filters }) }
+  return { ruleSet, filters, ...useRuleFiles({ ruleSet, filters, refused: () => busy.running }) }
 }
 
 beforeEach(() => {
@@ -70,9 +70,47 @@ describe('rule files', () => {
     expect(toast.success).toHaveBeenCalledWith('已载入规则：mine.quorrel-rules.json')
   })
 
+  it('turns "按表格顺序编号" on and off as the loaded file says', async () => {
+    const { ruleSet, loadRules } = page()
+    vi.mocked(openDialog).mockResolvedValue('/r/mine.quorrel-rules.json')
+    for (const on of [true, false]) {
+      const loaded = createDefaultRuleSet()
+      loaded.numberByTableOrder = on
+      vi.mocked(readRuleFile).mockResolvedValue(writeRuleFileText(loaded, []))
+      await loadRules()
+      expect(ruleSet.numberByTableOrder).toBe(on)
+    }
+  })
+
+  it('neither saves nor loads while a run is in flight, nor takes a file read as one began', async () => {
+    const busy = { running: true }
+    const { ruleSet, saveRules, loadRules } = page(busy)
+    vi.mocked(openDialog).mockResolvedValue('/r/mine.quorrel-rules.json')
+    await saveRules()
+    await loadRules()
+    expect(openDialog).not.toHaveBeenCalled()
+
+    busy.running = false
+    const loaded = createDefaultRuleSet()
+    loaded.insert.enabled = true
+    vi.mocked(readRuleFile).mockImplementation(async () => {
+      busy.running = true
+      return writeRuleFileText(loaded, [])
+    })
+    await loadRules()
+    expect(ruleSet.insert.enabled).toBe(false)
+    expect(toast.success).not.toHaveBeenCalled()
+    expect(toast.error).not.toHaveBeenCalled()
+  })
+
   it.each([
     { bad: 'a file the host refuses', read: () => Promise.reject('文件大于 1 MiB') },
     { bad: 'a file of another format', read: async () => '{"format": "x", "version": 1}' },
+    {
+      bad: 'a nested __proto__',
+      read: async () =>
+        '{"format":"quorrel-rules","version":1,"rules":{"__proto__":{"__proto__":{}}},"filters":[]}',
+    },
   ])('keeps the rules as they were after $bad, with one error toast', async ({ read }) => {
     const { ruleSet, filters, loadRules } = page()
     const before = JSON.stringify({ ruleSet, filters: filters.value })
@@ -96,5 +134,12 @@ describe('rule files', () => {
     expect(readRuleFile).not.toHaveBeenCalled()
     expect(toast.success).not.toHaveBeenCalled()
     expect(toast.error).not.toHaveBeenCalled()
+  })
+
+  it('says so in a toast when the dialog itself fails', async () => {
+    const { loadRules } = page()
+    vi.mocked(openDialog).mockRejectedValue(new Error('no dialog'))
+    await loadRules()
+    expect(toast.error).toHaveBeenCalledWith('无法载入规则：Error: no dialog')
   })
 })

@@ -8,11 +8,21 @@ import { homeDir, openDialog, readRuleFile, writeRuleFile } from '../host'
 import { errorText } from '../errors'
 import { toast } from '../page/toast'
 import type { FilterCondition } from '../types'
-import { RULE_FILE_DIALOG_FILTER, readRuleFileText, writeRuleFileText } from './rule-file'
+import {
+  RULE_FILE_DIALOG_FILTER,
+  readRuleFileText,
+  writeRuleFileText,
+  type RuleFileContent,
+} from './rule-file'
 
 export interface RuleFileOptions {
   ruleSet: RuleSet
   filters: Ref<FilterCondition[]>
+  /**
+   * Whether a run is in flight: then both are refused without a word, since
+   * a batch waiting for its preview would take rules loaded after its click.
+   */
+  refused?: () => boolean
 }
 
 /** The last name of a path, with either separator. */
@@ -30,8 +40,9 @@ function onePath(answer: string | string[] | null): string | null {
   return answer
 }
 
-export function useRuleFiles({ ruleSet, filters }: RuleFileOptions) {
+export function useRuleFiles({ ruleSet, filters, refused = () => false }: RuleFileOptions) {
   async function saveRules(): Promise<void> {
+    if (refused()) return
     const path = onePath(
       await openDialog({
         save: true,
@@ -52,35 +63,41 @@ export function useRuleFiles({ ruleSet, filters }: RuleFileOptions) {
   }
 
   async function loadRules(): Promise<void> {
-    const path = onePath(
-      await openDialog({
-        ruleFile: true,
-        defaultPath: await dialogStart(),
-        filters: [RULE_FILE_DIALOG_FILTER],
-      }),
-    )
-    if (!path) return
-    const name = fileNameOf(path)
-    let text: string
+    if (refused()) return
+    let name = ''
     try {
-      text = await readRuleFile(path)
+      const path = onePath(
+        await openDialog({
+          ruleFile: true,
+          defaultPath: await dialogStart(),
+          filters: [RULE_FILE_DIALOG_FILTER],
+        }),
+      )
+      if (!path || refused()) return
+      name = fileNameOf(path)
+      const reading = readRuleFileText(await readRuleFile(path))
+      if (refused()) return
+      if (!reading.ok) {
+        toast.error(`无法载入规则：${name}：${reading.reason}`)
+        return
+      }
+      take(reading.content)
+      lastRuleFile = path
+      toast.success(`已载入规则：${name}`)
     } catch (error) {
-      toast.error(`无法载入规则：${name}：${errorText(error)}`)
-      return
+      toast.error(`无法载入规则：${name ? `${name}：` : ''}${errorText(error)}`)
     }
-    const reading = readRuleFileText(text)
-    if (!reading.ok) {
-      toast.error(`无法载入规则：${name}：${reading.reason}`)
-      return
-    }
+  }
+
+  function take(content: RuleFileContent): void {
     // Field by field into the page's own records, which the editors and the preview watch.
-    const loaded = reading.content.ruleSet
+    const loaded = content.ruleSet
     for (const rule of Object.keys(loaded) as (keyof RuleSet)[]) {
-      Object.assign(ruleSet[rule], loaded[rule])
+      const value = loaded[rule]
+      if (typeof value === 'object') Object.assign(ruleSet[rule], value)
+      else (ruleSet as unknown as Record<string, unknown>)[rule] = value
     }
-    filters.value = reading.content.filters
-    lastRuleFile = path
-    toast.success(`已载入规则：${name}`)
+    filters.value = content.filters
   }
 
   return { saveRules, loadRules }
