@@ -18,9 +18,10 @@ enum Trait : unsigned {
     kPlain = 0,
     // A focused text field keeps this item's keys for editing its text.
     kTextFieldKeepsKeys = 1,
-    // The item starts an action that changes the list or the disk (an import,
-    // a removal, a batch of renames); only one such action runs at a time, so
-    // the item is greyed while one is in flight.
+    // The item starts an action that changes the list, the rules or the disk
+    // (an import, a removal, a batch of renames, loading or saving a rule
+    // file); none may start while a run is in flight (a batch reads the rules
+    // when its preview settles), so the item is greyed meanwhile.
     kStartsRun = 2,
 };
 
@@ -54,8 +55,8 @@ const std::vector<Menu>& menuTable() {
         {"文件",
          {{Entry::Item, "import_folder", "导入文件夹...", "cmd+o", kStartsRun},
           {Entry::Item, "import_files", "导入文件...", "cmd+shift+o", kStartsRun},
-          {Entry::Item, "save_rules", "保存规则…"},
-          {Entry::Item, "load_rules", "载入规则…"},
+          {Entry::Item, "save_rules", "保存规则…", "", kStartsRun},
+          {Entry::Item, "load_rules", "载入规则…", "", kStartsRun},
           separator,
           {Entry::Item, "select_all", "全选", "cmd+a", kTextFieldKeepsKeys},
           {Entry::Item, "deselect_all", "取消全选", "cmd+d"},

@@ -10,7 +10,14 @@ import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { sleep, startApp, waitFor } from './harness.mjs'
-import { clickButton, openBatchPage, useScript, visible, waitForToast } from './page-driver.mjs'
+import {
+  clickButton,
+  openBatchPage,
+  useScript,
+  visible,
+  waitForToast,
+  xpathText,
+} from './page-driver.mjs'
 import { programWindow, pressKeys, sendKeys } from './x-input.mjs'
 import { itemLooks, openMenu } from './menu-look.mjs'
 
@@ -27,7 +34,7 @@ const FILE_MENU_X = 80
 const OPERATIONS_MENU_X = 157
 
 // 导入文件夹..., 导入文件..., 保存规则…, 载入规则…, 全选, 取消全选, 删除选中, 清空列表
-const FILE_MENU_BUSY = ['greyed', 'greyed', 'live', 'live', 'live', 'live', 'greyed', 'greyed']
+const FILE_MENU_BUSY = ['greyed', 'greyed', 'greyed', 'greyed', 'live', 'live', 'greyed', 'greyed']
 // 执行重命名, 撤销, 重做
 const OPERATIONS_MENU_BUSY = ['greyed', 'greyed', 'greyed']
 
@@ -86,6 +93,11 @@ describe('the menu while a batch is in flight', () => {
     )
     await expectMenuLook(win, FILE_MENU_X, FILE_MENU_BUSY, 'file-menu-busy')
     await expectMenuLook(win, OPERATIONS_MENU_X, OPERATIONS_MENU_BUSY, 'operations-menu-busy')
+    // The page's own rule-file buttons are greyed alike.
+    for (const label of ['保存规则…', '载入规则…']) {
+      const button = await visible(page, `.//button[${xpathText(label)}]`)
+      assert.equal(await button.evaluate((b) => b.disabled), true, label)
+    }
 
     // The focus is on a button of the question, outside any text field:
     // Ctrl+Z and Ctrl+Shift+Z go to the menu through the page, Ctrl+O and
