@@ -26,6 +26,8 @@ export {
   cleanMetadataText,
   METADATA_FIELD_LABELS,
   missingMetadataText,
+  removedCharacter,
+  type RemovedCharacter,
   type CleanedValue,
   type MediaMetadata,
   type MetadataField,

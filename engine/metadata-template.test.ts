@@ -232,20 +232,48 @@ describe('the taken time read from its text', () => {
 })
 
 describe('a text value with one character a name may not hold', () => {
-  const windowsOnly = [...'<>:"\\|?*', '\u0001', '\u001f']
+  const windowsOnly = [...'<>:"\\|?*']
+  // Controls, separators and direction marks go on every system: a name
+  // never holds what its reader cannot see or what turns it around.
+  const everywhere = [
+    ...['\u0000', '\u0001', '\n', '\r', '\t', '\u001b', '\u001f', '\u007f', '\u0080', '\u009f'],
+    ...['\u2028', '\u2029', '\u061c', '\u200e', '\u200f'],
+    ...['\u202a', '\u202b', '\u202c', '\u202d', '\u202e', '\u2066', '\u2067', '\u2068', '\u2069'],
+    '/',
+  ]
+  const systems = ['posix', 'windows'] as const
   it.each([
-    ...['/', '\u0000'].flatMap((char) => [
-      { system: 'posix' as const, char, removed: true },
-      { system: 'windows' as const, char, removed: true },
-    ]),
+    ...everywhere.flatMap((char) => systems.map((system) => ({ system, char, removed: true }))),
     ...windowsOnly.flatMap((char) => [
       { system: 'windows' as const, char, removed: true },
       { system: 'posix' as const, char, removed: false },
     ]),
-    { system: 'windows' as const, char: ' ', removed: false },
-    { system: 'windows' as const, char: '\u007f', removed: false },
+    // Kept: a space, the joiners of emoji sequences, letters beside the ranges.
+    ...[
+      ' ',
+      '\u200d',
+      '\u200b',
+      '\u00a0',
+      '\u2027',
+      '\u202f',
+      '\u2065',
+      '\u206a',
+      'é',
+      '😀',
+    ].flatMap((char) => systems.map((system) => ({ system, char, removed: false }))),
   ])('$system, $char: removed $removed', ({ system, char, removed }) => {
     const text = `a${char}b`
     expect(cleanMetadataText(text, system)).toBe(removed ? 'ab' : text)
+  })
+
+  it('takes a hostile camera model apart to what can be read', () => {
+    const model = 'Evil\nName\u001b[31m\u202egpj.exe'
+    for (const system of systems) {
+      const outcome = engineFor('<model>', system).processFile('a.jpg', 0, MODIFIED, { model })
+      expect(outcome.newName).toBe('EvilName[31mgpj.exe.jpg')
+      expect(outcome.cleaned).toEqual([
+        { field: 'model', original: model, cleaned: 'EvilName[31mgpj.exe' },
+      ])
+    }
   })
 })

@@ -47,29 +47,53 @@ export function missingMetadataText(fields: readonly MetadataField[]): string {
 /** Whose file names the metadata text must fit: Windows forbids more characters than POSIX. */
 export type NameSystem = 'windows' | 'posix'
 
-// Beside NUL and "/", which no system allows: Windows forbids these and the control characters.
+/** Why a character of a metadata text is kept out of names. */
+export type RemovedCharacter =
+  /** "/" anywhere, and on Windows the characters its names may not hold. */
+  | 'forbidden'
+  /** C0 and C1 controls, DEL, and the line and paragraph separators: a line break or an escape. */
+  | 'control'
+  /** The marks, embeddings, overrides and isolates that change the direction text is shown in. */
+  | 'direction'
+
+// A file's tag is data: before it becomes part of a name it loses whatever a
+// reader of the name cannot see or that changes how the name is shown (a
+// right-to-left override makes "gpj.exe" read as "exe.jpg"), on every system.
 const FORBIDDEN_ON_WINDOWS = new Set('<>:"\\|?*')
 
-function isForbidden(char: string, system: NameSystem): boolean {
+export function removedCharacter(char: string, system: NameSystem): RemovedCharacter | null {
   const code = char.charCodeAt(0)
-  if (code === 0 || char === '/') return true
-  return system === 'windows' && (code < 0x20 || FORBIDDEN_ON_WINDOWS.has(char))
+  if (code < 0x20 || (code >= 0x7f && code <= 0x9f) || code === 0x2028 || code === 0x2029) {
+    return 'control'
+  }
+  if (
+    code === 0x061c ||
+    code === 0x200e ||
+    code === 0x200f ||
+    (code >= 0x202a && code <= 0x202e) ||
+    (code >= 0x2066 && code <= 0x2069)
+  ) {
+    return 'direction'
+  }
+  if (char === '/' || (system === 'windows' && FORBIDDEN_ON_WINDOWS.has(char))) return 'forbidden'
+  return null
 }
 
-// Any character that isForbidden finds, for the common case of a text with none.
-const ANY_FORBIDDEN: Readonly<Record<NameSystem, RegExp>> = {
-  posix: /[\0/]/,
-  // eslint-disable-next-line no-control-regex
-  windows: /[\0-\x1f<>:"\\|?*/]/,
+// Any character that removedCharacter finds, for the common case of a text with none.
+/* eslint-disable no-control-regex */
+const ANY_REMOVED: Readonly<Record<NameSystem, RegExp>> = {
+  posix: /[\0-\x1f\x7f-\x9f/\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069]/,
+  windows: /[\0-\x1f\x7f-\x9f/\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069<>:"\\|?*]/,
 }
+/* eslint-enable no-control-regex */
 
-/** A text value of the metadata with the characters that no file name may hold removed. */
+/** A text value of the metadata without the characters that no name of `system` may hold. */
 export function cleanMetadataText(text: string, system: NameSystem): string {
   // The text itself, not a copy, when there is nothing to remove: names are written for every
   // file on every keystroke.
-  if (!ANY_FORBIDDEN[system].test(text)) return text
+  if (!ANY_REMOVED[system].test(text)) return text
   let cleaned = ''
-  for (const char of text) if (!isForbidden(char, system)) cleaned += char
+  for (const char of text) if (removedCharacter(char, system) === null) cleaned += char
   return cleaned
 }
 

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict'
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { execFileSync } from 'node:child_process'
 import { repositoryRoot, sleep, waitFor } from './harness.mjs'
 import {
   byPlaceholder,
@@ -138,6 +139,36 @@ test('songs are named by artist and title, a slash in a title dropped', async ()
     'Old Artist - Old Title.mp3',
     '歌手 - SongTitle.mp3',
   ])
+})
+
+test('a camera model holding a line break, an escape and a right-to-left override names no file with them', async (t) => {
+  try {
+    execFileSync('exiftool', ['-ver'], { stdio: 'ignore' })
+  } catch {
+    t.skip('exiftool is not installed (libimage-exiftool-perl)')
+    return
+  }
+  const folder = folderOf({ 'photo.jpg': 'evil.jpg' })
+  const model = 'Evil\nName\u001b[31m\u202egpj.exe'
+  execFileSync('exiftool', [
+    '-q',
+    '-overwrite_original',
+    `-Model=${model}`,
+    join(folder, 'evil.jpg'),
+  ])
+  const page = await openWithFolder(folder, 1)
+  await useTemplate(page, '<model>')
+  await waitForRows(page, ['evil.jpg → EvilName[31mgpj.exe.jpg'])
+  await page.hover('.file-list-container td .row-note-cut')
+  const said =
+    '已去除相机型号“Evil[U+000A]Name[U+001B][31m[U+202E]gpj.exe”中控制字符、文字方向控制字符'
+  await waitFor('the tooltip of the cleaned model', () =>
+    visible(page, `.//*[contains(text(), ${JSON.stringify(said)})]`),
+  )
+  if (SHOTS) await page.screenshot({ path: join(SHOTS, 'cleaned-model.png') })
+  await clickButton(page, '执行')
+  await waitForToast(page, '重命名完成')
+  assert.deepEqual(namesIn(folder), ['EvilName[31mgpj.exe.jpg'])
 })
 
 test('numbers follow the table once it is sorted by size', async () => {

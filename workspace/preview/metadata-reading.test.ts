@@ -3,7 +3,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { effectScope, nextTick, reactive, ref } from 'vue'
 import { createDefaultRuleSet, type MediaMetadata } from '@engine/index'
 import { useFileStore } from '../list/file-store'
-import { usePreview } from './preview'
+import { cleanedText, usePreview } from './preview'
 import { METADATA_CALLS_IN_FLIGHT, METADATA_GROUP_SIZE, type ReadMetadata } from './metadata-cache'
 import type { FileEntry, FilterCondition } from '../types'
 
@@ -194,5 +194,27 @@ describe('the preview reads metadata', () => {
     await page.settle()
     expect(page.names()).toEqual(['Bo.mp3'])
     expect(page.calls).toEqual([['/music/one.mp3'], ['/music/two.mp3']])
+  })
+})
+
+describe('the tooltip of a cleaned value', () => {
+  it.each([
+    {
+      original: 'AC/DC',
+      system: 'posix' as const,
+      text: '已去除艺术家“AC/DC”中文件名不允许的字符',
+    },
+    {
+      original: 'Evil\nName\u001b[31m\u202egpj.exe',
+      system: 'posix' as const,
+      text: '已去除艺术家“Evil[U+000A]Name[U+001B][31m[U+202E]gpj.exe”中控制字符、文字方向控制字符',
+    },
+    {
+      original: 'a:b\u2069\u0085',
+      system: 'windows' as const,
+      text: '已去除艺术家“a:b[U+2069][U+0085]”中文件名不允许的字符、控制字符、文字方向控制字符',
+    },
+  ])('names what $original lost on $system', ({ original, system, text }) => {
+    expect(cleanedText([{ field: 'artist', original, cleaned: '' }], system)).toBe(text)
   })
 })

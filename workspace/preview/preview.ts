@@ -28,6 +28,8 @@ import {
   METADATA_FIELD_LABELS,
   type MetadataField,
   type NameSystem,
+  removedCharacter,
+  type RemovedCharacter,
   type RuleSet,
 } from '@engine/index'
 import { readMetadata } from '../host/index'
@@ -268,11 +270,12 @@ function withMetadataNotes(
 function cleanedNotesOf(
   rows: readonly PreviewRow[],
   metadataNotes: ReadonlyMap<number, MetadataNote>,
+  system: NameSystem,
 ): ReadonlyMap<PreviewRow, string> {
   const notes = new Map<PreviewRow, string>()
   for (const [k, { missing, cleaned }] of metadataNotes) {
     if (missing.length === 0 && cleaned.length > 0)
-      notes.set(rows[k] as PreviewRow, cleanedText(cleaned))
+      notes.set(rows[k] as PreviewRow, cleanedText(cleaned, system))
   }
   return notes
 }
@@ -292,10 +295,36 @@ const readFromHost: ReadMetadata = async (paths) =>
 
 const LABEL_OF = METADATA_FIELD_LABELS
 
-/** The tooltip line of a name whose metadata text lost characters no file name may hold. */
-export function cleanedText(cleaned: readonly CleanedValue[]): string {
+const REMOVED_WORDS: Readonly<Record<RemovedCharacter, string>> = {
+  forbidden: '文件名不允许的字符',
+  control: '控制字符',
+  direction: '文字方向控制字符',
+}
+
+/**
+ * The tooltip line of a name whose metadata text lost characters: which
+ * value, and what kinds of character it lost. Within the quoted value the
+ * removed characters that cannot be seen stand as their code points, so the
+ * tooltip itself is neither broken nor turned around by them.
+ */
+export function cleanedText(cleaned: readonly CleanedValue[], system: NameSystem): string {
   return cleaned
-    .map(({ field, original }) => `已去除${LABEL_OF[field]}“${original}”中文件名不允许的字符`)
+    .map(({ field, original }) => {
+      const kinds = new Set<RemovedCharacter>()
+      let shown = ''
+      for (const char of original) {
+        const kind = removedCharacter(char, system)
+        if (kind !== null) kinds.add(kind)
+        shown +=
+          kind === null || kind === 'forbidden'
+            ? char
+            : `[U+${char.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}]`
+      }
+      const words = (Object.keys(REMOVED_WORDS) as RemovedCharacter[])
+        .filter((kind) => kinds.has(kind))
+        .map((kind) => REMOVED_WORDS[kind])
+      return `已去除${LABEL_OF[field]}“${shown}”中${words.join('、')}`
+    })
     .join('；')
 }
 
@@ -431,7 +460,7 @@ export function usePreview({
       const notes = search instanceof Promise ? await search : search
       if (notes === null) return await latest
       rowNotes.value = withMetadataNotes(notes, rows, names.metadataNotes)
-      cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes)
+      cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes, nameSystem())
       preview.value = rows
       return { kind: 'done', rows }
     } catch (error) {
