@@ -50,7 +50,8 @@ public:
 
     // Greys (busy) or enables again the items that start an import, a
     // removal, clearing the list, a batch of renames or a rule file's load
-    // or save; the others stay as they are. Greyed, an item fires neither by a click nor by its keys.
+    // or save; the others stay as they are. Greyed, an item fires neither by a click nor by its
+    // keys.
     void setBusy(bool busy);
 
 private:

@@ -134,9 +134,9 @@ TEST_F(AppMenuTest, ThePageMayActivateOnlyTheItemsWhoseKeysTextFieldsKeep) {
 }
 
 TEST_F(AppMenuTest, BusyGreysExactlyTheItemsThatStartARunAndNotBusyEnablesThemAgain) {
-    const QStringList runStarting{"导入文件夹...", "导入文件...", "保存规则…", "载入规则…",
-                                  "删除选中",      "清空列表",    "执行重命名", "撤销",
-                                  "重做"};
+    const QStringList runStarting{"导入文件夹...", "导入文件...", "保存规则…",
+                                  "载入规则…",     "删除选中",    "清空列表",
+                                  "执行重命名",    "撤销",        "重做"};
     menu_->setBusy(true);
     EXPECT_EQ(greyed(), runStarting);
     menu_->setBusy(true);
