@@ -382,9 +382,11 @@ describe('the ticker', () => {
     expect(progress.timeLeftText).toBe('18秒')
     pending.slice(10).forEach((p) => p.resolve())
     await run
+    // The finished run shows its own average: 100 files in 2 s.
+    expect(progress.speedText).toBe('50.00')
+    expect(progress.timeLeftText).toBe('0秒')
     await vi.advanceTimersByTimeAsync(5000)
-    // The ticker stopped with the run: its texts stay for the next run.
-    expect(progress.speedText).toBe('5.00')
+    expect(progress.speedText).toBe('50.00')
   })
 })
 

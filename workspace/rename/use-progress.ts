@@ -44,33 +44,33 @@ export const useProgress = defineStore('progress', () => {
   })
 
   // Each answer arrives on its own; drawing the panel for every one would
-  // redraw it thousands of times in a large batch, so the count reaches the
-  // panel every PROGRESS_REDRAW_MS and once more when the run ends.
+  // redraw it thousands of times in a large batch. The figures are written
+  // together (count, share, speed and time left from one count at one
+  // moment) by the ticker, and by an answer that comes PROGRESS_REDRAW_MS or
+  // more after they were last written: a page busy with answers may run its
+  // timers late, and the panel must still follow the disk.
   let processedSoFar = 0
-  let displayRequested = false
+  let shownAt = 0
+  let started = false
   let ticker: ReturnType<typeof setInterval> | undefined
   let hideTimer: ReturnType<typeof setTimeout> | undefined
 
-  function tick(): void {
-    const elapsed = (Date.now() - progress.startTime) / 1000
-    let speed = 0
-    if (elapsed > 0) {
-      speed = processedSoFar / elapsed
-      progress.speedText = speed.toFixed(2)
-    }
+  function showFigures(now = Date.now()): void {
+    shownAt = now
+    progress.processed = processedSoFar
+    progress.percent = percentOf(processedSoFar, progress.total)
+    const elapsed = (now - progress.startTime) / 1000
+    if (elapsed <= 0) return
+    const speed = processedSoFar / elapsed
+    progress.speedText = speed.toFixed(2)
     progress.timeLeftText =
       speed > 0 ? formatTimeLeft((progress.total - processedSoFar) / speed) : '计算中...'
   }
 
-  function showProcessed(): void {
-    displayRequested = false
-    progress.processed = processedSoFar
-    progress.percent = percentOf(processedSoFar, progress.total)
-  }
-
-  /** Shows the panel for a new run; the speed and time left keep the last run's texts. */
+  /** Shows the panel for a new run, every figure at its start. */
   function begin(total = 0): void {
     clearTimeout(hideTimer)
+    stopTicker()
     progress.processing = true
     progress.percent = 0
     progress.status = ''
@@ -78,21 +78,24 @@ export const useProgress = defineStore('progress', () => {
     processedSoFar = 0
     progress.total = total
     progress.startTime = 0
+    started = false
+    progress.speedText = '0.00'
+    progress.timeLeftText = '计算中...'
   }
 
   /** Starts the clock and the ticker once the requests are about to go out. */
   function start(total: number): void {
     progress.total = total
-    progress.startTime = Date.now()
+    progress.startTime = shownAt = Date.now()
+    started = true
     clearInterval(ticker)
-    ticker = setInterval(tick, TICKER_INTERVAL_MS)
+    ticker = setInterval(showFigures, TICKER_INTERVAL_MS)
   }
 
   function countSuccess(): void {
     processedSoFar++
-    if (displayRequested) return
-    displayRequested = true
-    setTimeout(showProcessed, PROGRESS_REDRAW_MS)
+    const now = Date.now()
+    if (now - shownAt >= PROGRESS_REDRAW_MS) showFigures(now)
   }
 
   function stopTicker(): void {
@@ -100,10 +103,20 @@ export const useProgress = defineStore('progress', () => {
     ticker = undefined
   }
 
-  /** The run has all its answers: final figures, its status, and the panel hides later. */
+  /**
+   * The run has all its answers: its final count, its real average speed
+   * (over the whole run, however short) and nothing left; its status, and
+   * the panel hides later.
+   */
   function finish(status: Exclude<ProgressStatus, ''>): void {
     stopTicker()
-    showProcessed()
+    progress.processed = processedSoFar
+    progress.percent = percentOf(processedSoFar, progress.total)
+    if (started) {
+      const elapsed = Math.max(Date.now() - progress.startTime, 1) / 1000
+      progress.speedText = (processedSoFar / elapsed).toFixed(2)
+      progress.timeLeftText = '0秒'
+    }
     progress.status = status
     clearTimeout(hideTimer)
     hideTimer = setTimeout(() => {
