@@ -69,8 +69,8 @@ async function waitForRows(page, expected, { ordered = false } = {}) {
   }).catch(() => assert.deepEqual(rows, expected))
 }
 
-const conflictReasons = (page) =>
-  page.$$eval('.file-list-container td.conflict-name', (cells) =>
+const missingMetadataCells = (page) =>
+  page.$$eval('.file-list-container td.missing-name', (cells) =>
     cells.map((cell) => cell.textContent.trim()),
   )
 
@@ -90,22 +90,27 @@ test('photos are named by their taken time and camera, and undone; photos withou
     'c.jpg → c.jpg',
     'd.jpg → d.jpg',
   ])
-  await waitFor('the conflict count', async () =>
-    (await page.$eval('.card-header', (h) => h.textContent)).includes('2 个冲突'),
+  // Counted apart from conflicts, of which there are none.
+  await waitFor('the count of files lacking metadata', async () =>
+    (await page.$eval('.card-header', (h) => h.textContent)).includes('2 个文件缺少元数据'),
   )
-  assert.deepEqual((await conflictReasons(page)).sort(), ['c.jpg', 'd.jpg'])
-  if (SHOTS) {
-    await page.hover('.file-list-container td.conflict-name .row-note')
-    await sleep(800)
-    await page.screenshot({ path: join(SHOTS, 'marked-row.png') })
-  }
+  assert.ok(!(await page.$eval('.card-header', (h) => h.textContent)).includes('冲突'))
+  assert.deepEqual((await missingMetadataCells(page)).sort(), ['c.jpg', 'd.jpg'])
+  await page.hover('.file-list-container td.missing-name .row-note')
+  await waitFor('the tooltip naming the fields', () =>
+    visible(page, './/*[contains(text(), "缺少元数据：拍摄时间")]'),
+  )
+  if (SHOTS) await page.screenshot({ path: join(SHOTS, 'marked-row.png') })
 
   await clickButton(page, '执行')
   await waitFor('the question', () =>
-    visible(page, './/*[contains(text(), "是否重命名其余 2 个文件")]'),
+    visible(
+      page,
+      './/*[contains(text(), "2 个文件缺少元数据，将保持原名。是否重命名其余 2 个文件？")]',
+    ),
   )
   await clickButton(page, '确定')
-  await waitForToast(page, '重命名完成')
+  await waitForToast(page, '重命名完成\n2 个文件缺少元数据，保持原名。')
   assert.deepEqual(namesIn(folder), [
     '20220601_080910_D90.tif',
     '20240120_153022_EOS 5D.jpg',
@@ -127,7 +132,7 @@ test('songs are named by artist and title, a slash in a title dropped', async ()
     'three.flac → Flac Artist - Flac Title.flac',
     'two.mp3 → 歌手 - SongTitle.mp3',
   ])
-  await page.hover('.file-list-container td .row-note-cut')
+  await page.hover('.file-list-container td .row-note-cleaned')
   await waitFor('the tooltip of the cleaned title', () =>
     visible(page, './/*[contains(text(), "已去除标题“Song/Title”中文件名不允许的字符")]'),
   )
@@ -159,7 +164,7 @@ test('a camera model holding a line break, an escape and a right-to-left overrid
   const page = await openWithFolder(folder, 1)
   await useTemplate(page, '<model>')
   await waitForRows(page, ['evil.jpg → EvilName[31mgpj.exe.jpg'])
-  await page.hover('.file-list-container td .row-note-cut')
+  await page.hover('.file-list-container td .row-note-cleaned')
   const said =
     '已去除相机型号“Evil[U+000A]Name[U+001B][31m[U+202E]gpj.exe”中控制字符、文字方向控制字符'
   await waitFor('the tooltip of the cleaned model', () =>

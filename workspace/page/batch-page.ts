@@ -46,11 +46,18 @@ export function createBatchPage() {
   })
 
   const fileCount = computed(() => fileStore.files.length)
-  const conflictCount = computed(() => {
-    let count = 0
-    for (const note of rowNotes.value.values()) if (note.kind === 'conflict') count++
-    return count
+  /** The files whose new names clash, and apart from them the files that lack metadata. */
+  const markCounts = computed(() => {
+    let conflicts = 0
+    let missing = 0
+    for (const note of rowNotes.value.values()) {
+      if (note.kind === 'conflict') conflicts++
+      else if (note.kind === 'missing') missing++
+    }
+    return { conflicts, missing }
   })
+  const conflictCount = computed(() => markCounts.value.conflicts)
+  const missingMetadataCount = computed(() => markCounts.value.missing)
   /** A batch, an import or a list action is in flight, from this visit of the page or an earlier one. */
   const busy = computed(() => runGuard.busy)
   const running = computed(() => runGuard.running)
@@ -65,6 +72,7 @@ export function createBatchPage() {
     rowNotes,
     cleanedNotes,
     conflictCount,
+    missingMetadataCount,
     pass,
     recomputePreview,
     imports,

@@ -21,7 +21,7 @@ function notesOf(
   return rows.flatMap((r) => {
     const note = notes.get(r)
     if (!note) return []
-    return [`${r.name}: ${note.kind === 'conflict' ? note.reason : `moves to ${note.folder}`}`]
+    return [`${r.name}: ${note.kind !== 'moves' ? note.reason : `moves to ${note.folder}`}`]
   })
 }
 

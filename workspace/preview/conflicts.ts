@@ -21,6 +21,8 @@ const asMove = (row: PreviewRow): NameMove => ({
 /** What the table says of a row beside its new name. */
 export type RowNote =
   | { readonly kind: 'conflict'; readonly reason: string }
+  /** The file lacks a value its template needs ("缺少元数据：…"), so it keeps its name. */
+  | { readonly kind: 'missing'; readonly reason: string }
   /** The file moves into a sub-folder of its folder, named in full. */
   | { readonly kind: 'moves'; readonly folder: string }
 

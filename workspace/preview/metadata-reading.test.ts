@@ -49,7 +49,7 @@ function setup(template: string, answer: ReadMetadata = fromSongs) {
   const reasons = () =>
     page.preview.value.map((row) => {
       const note = page.rowNotes.value.get(row)
-      return note?.kind === 'conflict' ? note.reason : ''
+      return note?.kind === 'conflict' || note?.kind === 'missing' ? note.reason : ''
     })
   return { ...page, ruleSet, filters, calls, settle, names, reasons }
 }
@@ -104,12 +104,13 @@ describe('the preview reads metadata', () => {
     expect(page.calls.map((paths) => paths.length)).toEqual([METADATA_GROUP_SIZE, 10])
   })
 
-  it('marks a file that lacks a value as a conflict and leaves its name', async () => {
+  it('marks a file that lacks a value apart from conflicts and leaves its name', async () => {
     useFileStore().addFiles([entry('one.mp3'), entry('notes.txt')])
     const page = setup('<artist> - <title>')
     await page.settle()
     expect(page.names()).toEqual(['Ann - One.mp3', 'notes.txt'])
     expect(page.reasons()).toEqual(['', '缺少元数据：艺术家、标题'])
+    expect([...page.rowNotes.value.values()].map((note) => note.kind)).toEqual(['missing'])
   })
 
   it('takes a fallback instead of marking, and tells what text it cleaned', async () => {

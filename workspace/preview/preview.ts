@@ -250,8 +250,8 @@ function createFrameScheduler(callback: () => void) {
 }
 
 /**
- * The conflicts with the files that lack metadata their template needs added:
- * such a file keeps its name, and "执行" leaves it alone.
+ * The conflicts with the files that lack metadata their template needs added,
+ * each marked apart: such a file keeps its name, and "执行" leaves it alone.
  */
 function withMetadataNotes(
   notes: RowNotes,
@@ -262,7 +262,7 @@ function withMetadataNotes(
   const all = new Map<PreviewRow, RowNote>(notes)
   for (const [k, { missing }] of metadataNotes) {
     if (missing.length > 0)
-      all.set(rows[k] as PreviewRow, { kind: 'conflict', reason: missingMetadataText(missing) })
+      all.set(rows[k] as PreviewRow, { kind: 'missing', reason: missingMetadataText(missing) })
   }
   return all
 }

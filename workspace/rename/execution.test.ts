@@ -340,16 +340,50 @@ describe('executeBatch with conflicting rows', () => {
     expect(progress.processing).toBe(false)
   })
 
-  it('counts a file that keeps its name for lack of metadata among the conflicts', async () => {
+  it.each([
+    {
+      case: 'lacking metadata only',
+      notes: { 'a.jpg': 'missing' },
+      question: '1 个文件缺少元数据，将保持原名。是否重命名其余 2 个文件？',
+      sent: ['b.jpg', 'c.jpg'],
+    },
+    {
+      case: 'lacking metadata beside a clash',
+      notes: { 'a.jpg': 'missing', 'c.jpg': 'conflict' },
+      question:
+        '1 个文件的新名称存在冲突，它们将保持原名。1 个文件缺少元数据，将保持原名。是否重命名其余 1 个文件？',
+      sent: ['b.jpg'],
+    },
+  ] as const)('asks apart about files $case, and tells how many kept their names', async (t) => {
     vi.mocked(confirmWarning).mockResolvedValue(true)
-    const rows = [row('a.jpg', 'a.jpg'), row('b.jpg', '2024.jpg')]
+    const rows = [row('a.jpg', 'a.jpg'), row('b.jpg', 'B.jpg'), row('c.jpg', 'C.jpg')]
     const { executeBatch, rowNotes } = setup(rows)
-    rowNotes.value = new Map([[rows[0]!, { kind: 'conflict', reason: '缺少元数据：拍摄时间' }]])
-    await executeBatch()
-    expect(vi.mocked(confirmWarning).mock.calls[0]?.[0]).toBe(
-      '1 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 1 个文件？',
+    rowNotes.value = new Map(
+      rows.flatMap((r) => {
+        const kind = (t.notes as Record<string, 'missing' | 'conflict'>)[r.name]
+        return kind ? [[r, { kind, reason: '缺少元数据：拍摄时间' }] as const] : []
+      }),
     )
-    expect(moveFile.mock.calls).toEqual([['C:/a/b.jpg', 'C:/a/2024.jpg']])
+    await executeBatch()
+    expect(vi.mocked(confirmWarning).mock.calls[0]?.[0]).toBe(t.question)
+    expect(moveFile.mock.calls.map(([from]) => from)).toEqual(t.sent.map((name) => `C:/a/${name}`))
+    expect(toast.success).toHaveBeenCalledWith('重命名完成\n1 个文件缺少元数据，保持原名。')
+  })
+
+  it('sends nothing when every file lacks metadata, and names them', async () => {
+    const rows = [row('a.jpg', 'a.jpg'), row('b.jpg', 'b.jpg')]
+    const { executeBatch, rowNotes } = setup(rows)
+    rowNotes.value = new Map(
+      rows.map((r) => [r, { kind: 'missing', reason: '缺少元数据：艺术家' }]),
+    )
+    await executeBatch()
+    expect(confirmWarning).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
+    expect(toast.warning).toHaveBeenCalledWith(
+      '以下文件缺少元数据，未重命名任何文件：\n' +
+        'C:/a/a.jpg（缺少元数据：艺术家）\n' +
+        'C:/a/b.jpg（缺少元数据：艺术家）',
+    )
   })
 
   it('says so and sends nothing when every changed row conflicts', async () => {

@@ -164,10 +164,11 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
 
   /**
    * The renames to send: the changed rows, once the user has agreed to leave
-   * the conflicting ones alone. They are taken before the question, since a
-   * preview pass writes the new names of the rows it keeps.
+   * the conflicting ones and those that lack metadata alone; and how many
+   * lack it. They are taken before the question, since a preview pass writes
+   * the new names of the rows it keeps.
    */
-  async function requestsToSend(): Promise<RenameRequest[] | null> {
+  async function requestsToSend(): Promise<{ requests: RenameRequest[]; lacking: number } | null> {
     // Never rename from a pass that has not finished: wait for it, visibly.
     panel.waitForPreview(true)
     try {
@@ -178,40 +179,53 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     const notes = rowNotes?.value
     const toSend: RenameRequest[] = []
     const conflicting: string[] = []
+    const lacking: string[] = []
     for (const row of preview.value) {
       const note = notes?.get(row)
-      // A file that lacks metadata keeps its name but is a conflict all the same.
-      if (!isChanged(row) && note?.kind !== 'conflict') continue
-      if (note?.kind === 'conflict') conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
-      else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
+      // A file that lacks metadata keeps its name, and is counted apart.
+      if (note?.kind === 'missing') lacking.push(`${row.path}/${row.name}（${note.reason}）`)
+      else if (!isChanged(row)) continue
+      else if (note?.kind === 'conflict') {
+        conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
+      } else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
     }
-    if (toSend.length + conflicting.length === 0) {
+    if (toSend.length + conflicting.length + lacking.length === 0) {
       toast.warning('没有可重命名的文件')
       return null
     }
-    if (conflicting.length === 0) return toSend
+    const kept = { requests: toSend, lacking: lacking.length }
+    if (conflicting.length + lacking.length === 0) return kept
     if (toSend.length === 0) {
-      toast.warning(
-        '以下文件的新名称存在冲突，未重命名任何文件：\n' + boundedLines(conflicting).join('\n'),
-      )
+      const heading =
+        conflicting.length > 0
+          ? '以下文件的新名称存在冲突，未重命名任何文件：'
+          : '以下文件缺少元数据，未重命名任何文件：'
+      toast.warning(heading + '\n' + boundedLines([...conflicting, ...lacking]).join('\n'))
       return null
     }
+    const sentences = [
+      conflicting.length > 0
+        ? `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。`
+        : '',
+      lacking.length > 0 ? `${lacking.length} 个文件缺少元数据，将保持原名。` : '',
+    ]
     const proceed = await confirmWarning(
-      `${conflicting.length} 个文件的新名称存在冲突，它们将保持原名。是否重命名其余 ${toSend.length} 个文件？`,
+      `${sentences.join('')}是否重命名其余 ${toSend.length} 个文件？`,
       '提示',
     )
-    return proceed ? toSend : null
+    return proceed ? kept : null
   }
 
   async function execute(): Promise<void> {
-    let requests: RenameRequest[] | null
+    let toSend: Awaited<ReturnType<typeof requestsToSend>>
     try {
-      requests = await requestsToSend()
+      toSend = await requestsToSend()
     } catch (error) {
       toast.error(`执行失败: ${errorText(error)}`)
       return
     }
-    if (requests === null) return
+    if (toSend === null) return
+    const { requests, lacking } = toSend
 
     panel.begin(requests.length)
     try {
@@ -220,7 +234,9 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
       })
       const failures = failureLines(requests, outcomes)
       if (failures.length === 0) {
-        toast.success('重命名完成')
+        toast.success(
+          lacking > 0 ? `重命名完成\n${lacking} 个文件缺少元数据，保持原名。` : '重命名完成',
+        )
         panel.finish('success')
       } else {
         toast.warning('以下文件重命名失败：\n' + boundedLines(failures).join('\n'))
