@@ -157,4 +157,24 @@ describe('the batch-rename page', { timeout: 30000 }, () => {
     expect(second.find('.card-header').text()).toBe('共 2 个文件')
     expect(second.findAll('.file-table-body tbody tr')).toHaveLength(2)
   })
+
+  it('says beside "按表格顺序编号" that numbers follow the list while sorted by the new name', async () => {
+    useFileStore().addFiles(listing(3).map((f) => ({ ...f, lastModified: 1 })))
+    const page = mountPage()
+    await settle()
+    const note = () => page.findAll('.table-order-note').map((n) => n.text())
+    const sortBy = async (column: number) => {
+      await page
+        .find(`.file-table-header th:nth-child(${column}) .sort-caret.ascending`)
+        .trigger('click')
+      await settle()
+    }
+    await sortBy(4)
+    expect(note()).toEqual([])
+    await page.findAll('.table-order-switch')[0]!.trigger('click')
+    await settle()
+    expect(note()).toEqual(['表格按新文件名排序时，编号按列表顺序'])
+    await sortBy(3)
+    expect(note()).toEqual([])
+  })
 })

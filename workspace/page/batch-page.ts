@@ -100,6 +100,11 @@ export function provideBatchPage(page: BatchPage): void {
   provide(batchPageKey, page)
 }
 
+/** The page's state where a component may also be shown without the page (a test of one editor). */
+export function useBatchPageIfShown(): BatchPage | undefined {
+  return inject(batchPageKey, undefined)
+}
+
 /** The page's state, for the components of the page. */
 export function useBatchPage(): BatchPage {
   const page = inject(batchPageKey)
