@@ -6,10 +6,21 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { execFileSync } from 'node:child_process'
 import { waitFor } from './harness.mjs'
 import { folderWith } from './folders.mjs'
-import { loadedRowCount, startWithFolder, tableRows } from './page-driver.mjs'
+import {
+  byPlaceholder,
+  clickButton,
+  clickText,
+  loadedRowCount,
+  startWithFolder,
+  tableRows,
+  typeInto,
+  waitForToast,
+} from './page-driver.mjs'
 
+const SHOTS = process.env.QUORREL_E2E_SHOTS
 const COUNT = 400
 const NAMES = Array.from({ length: COUNT }, (_, i) => `DSC_${1001 + i}.jpg`)
 
@@ -41,6 +52,30 @@ async function scrollToEnd(page) {
   await scrollTo(page, 'end')
 }
 
+/** How many table rows lie wholly in the window above the buttons, and whether "执行" does. */
+const inView = (page) =>
+  page.evaluate(() => {
+    const buttons = document.querySelector('.operation-buttons').getBoundingClientRect()
+    // The body draws a few rows beyond its box, which it clips.
+    const box = document
+      .querySelector('.file-list-container .file-table-body')
+      .getBoundingClientRect()
+    const rows = [...document.querySelectorAll('.file-list-container .file-table-body tbody tr')]
+    const shown = rows.filter((row) => {
+      const { top, bottom } = row.getBoundingClientRect()
+      return top >= Math.max(0, box.top) && bottom <= Math.min(innerHeight, buttons.top, box.bottom)
+    })
+    const execute = [...document.querySelectorAll('.operation-buttons button')]
+      .find((button) => button.textContent.trim() === '执行')
+      .getBoundingClientRect()
+    return {
+      rows: shown.length,
+      execute: execute.top >= 0 && execute.bottom <= innerHeight,
+      at: [execute.top, execute.bottom],
+      window: [innerWidth, innerHeight],
+    }
+  })
+
 describe('sorting the file table', () => {
   let app
   let root
@@ -53,6 +88,19 @@ describe('sorting the file table', () => {
   after(async () => {
     await app?.close()
     if (root) rmSync(root, { recursive: true, force: true })
+  })
+
+  test('after the import at 1250 × 800, at least 8 rows and "执行" show without scrolling', async () => {
+    const { page } = app
+    let seen
+    await waitFor('8 rows and "执行" in view', async () => {
+      seen = await inView(page)
+      return seen.rows >= 8 && seen.execute
+    }).catch(() => {})
+    if (SHOTS) execFileSync('import', ['-window', 'root', join(SHOTS, 'imported-400.png')])
+    assert.deepEqual(seen.window, [1250, 800])
+    assert.ok(seen.rows >= 8, `${seen.rows} rows show`)
+    assert.ok(seen.execute, `"执行" shows: ${JSON.stringify(seen)}`)
   })
 
   for (const [order, first, last] of [
@@ -80,4 +128,19 @@ describe('sorting the file table', () => {
       )
     })
   }
+
+  // Last: renames the files.
+  test('the progress panel of a run leaves "执行" in view', async () => {
+    const { page } = app
+    await clickText(page, '启用规则')
+    await typeInto(page, byPlaceholder('请输入字符串的取值'), 'DSC')
+    await typeInto(page, byPlaceholder('请输入新字符串（如果是删除，则无需输入）'), 'IMG')
+    await waitFor('the new names', async () => (await tableRows(page))[0]?.[2].startsWith('IMG'))
+    await clickButton(page, '执行')
+    await page.waitForSelector('.progress-section')
+    if (SHOTS) execFileSync('import', ['-window', 'root', join(SHOTS, 'progress-panel.png')])
+    const during = await inView(page)
+    assert.ok(during.execute, `"执行" shows beside the progress panel: ${JSON.stringify(during)}`)
+    await waitForToast(page, '重命名完成')
+  })
 })
