@@ -25,7 +25,9 @@ set(CPACK_STRIP_FILES ON)
 # the web view's helper process (libqt6webenginecore6-bin) beside the library, and the library
 # brings its data files (libqt6webengine6-data).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The user interface is Chinese: without a CJK font its texts are empty boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+# The user interface is Chinese: without a CJK font its texts are empty boxes, and without
+# Qt's translations its file dialogs are English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-translations-l10n")
 
 include(CPack)

@@ -14,6 +14,7 @@
 #include "../journal/journal_file.h"
 #include "main_window.h"
 #include "page_scheme.h"
+#include "qt_translations.h"
 #include "startup_recovery.h"
 
 namespace quorrel {
@@ -56,6 +57,7 @@ int runApplication(int argc, char** argv, const std::function<PageServices()>& m
         QApplication::setApplicationVersion(QStringLiteral(QUORREL_VERSION));
         QApplication app(argc, argv);
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/quorrel.png")));
+        installQtChineseTranslations(app);
 
         PageServices services = makeServices();
         // An unfinished batch of an earlier run is dealt with before the page loads.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "../shell/editing_keys.h"
+#include "../shell/qt_translations.h"
 #include "qt_test_application.h"
 
 namespace quorrel {
@@ -229,6 +230,18 @@ TEST_F(AppMenuTest, EditingKeysAreThePagesWhileTheViewHasTheFocus) {
     press(elsewhere, Qt::Key_Z, ctrl);
     press(elsewhere, Qt::Key_O, ctrl);
     EXPECT_EQ(clicked_, QStringList({"undo", "import_folder"}));
+}
+
+// Qt's own dialogs read in Chinese; the menu keeps the program's labels.
+TEST_F(AppMenuTest, QtsOwnTextsAreChineseAndTheMenuKeepsItsLabels) {
+    if (!installQtChineseTranslations(*QCoreApplication::instance())) {
+        GTEST_SKIP() << "Qt's Chinese translations are not installed (qt6-translations-l10n)";
+    }
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "查找范围：");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Choose"), "选择(&C)");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+    EXPECT_NE(item("偏好设置..."), nullptr);
+    EXPECT_NE(item("执行重命名"), nullptr);
 }
 
 }  // namespace
