@@ -18,7 +18,10 @@ app.use(router)
 app.use(ElementPlus)
 for (const [name, icon] of Object.entries(ElementPlusIcons)) app.component(name, icon)
 
-const commands = createAppCommands({ showBatchPage: () => router.push('/batch-rename') })
+const commands = createAppCommands({
+  showBatchPage: () => router.push('/batch-rename'),
+  showAboutPage: () => router.push('/about'),
+})
 app.provide(appCommandsKey, commands)
 app.mount('#app')
 void loadBuildInfo()

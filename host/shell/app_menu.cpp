@@ -205,8 +205,21 @@ AppMenu::AppMenu(QMainWindow& window, std::function<void(const QString& id)> onI
             }
             item->setMenuRole(id == QLatin1String("preferences") ? QAction::PreferencesRole
                                                                  : QAction::NoRole);
+            // The program has no settings: an item that opened nothing would
+            // look broken, so it is shown greyed.
+            if (id == QLatin1String("preferences")) item->setEnabled(false);
+            items_.insert(id, item);
             connect(item, &QAction::triggered, this, [onItem, id] { onItem(id); });
             if (entry.traits & kStartsRun) runStartingItems_ << item;
+        }
+    }
+}
+
+void AppMenu::showProjectLinks(const ProjectLinks& links) {
+    for (const char* id : {"documentation", "feedback", "check_updates"}) {
+        const QString itemId = QString::fromLatin1(id);
+        if (QAction* item = items_.value(itemId)) {
+            item->setEnabled(!projectPageAddress(links, itemId).isEmpty());
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "project_links.h"
+
 class QAction;
 class QMainWindow;
 
@@ -54,6 +56,11 @@ public:
     // keys.
     void setBusy(bool busy);
 
+    // Greys the items that open an address this build was not given:
+    // "使用文档" (documentation), "反馈问题" (issues) and "检查更新..." (the
+    // repository's releases).
+    void showProjectLinks(const ProjectLinks& links);
+
 private:
     struct EditingItem {
         QAction* action;
@@ -61,6 +68,7 @@ private:
     };
     QHash<QString, EditingItem> editingItems_;
     QList<QAction*> runStartingItems_;
+    QHash<QString, QAction*> items_;
 };
 
 }  // namespace quorrel

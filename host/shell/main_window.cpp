@@ -80,8 +80,17 @@ MainWindow::MainWindow(PageServices& services, std::shared_ptr<bridge::BatchJour
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     setCentralWidget(view_);
 
-    menu_ =
-        new AppMenu(*this, [this](const QString& id) { channel_->emitEvent(menuEventName(id)); });
+    // "使用文档", "反馈问题" and "检查更新..." open the project's pages in the
+    // system's browser (the page may open no window of its own); the page is
+    // told of every click all the same.
+    const ProjectLinks links = readProjectLinks();
+    menu_ = new AppMenu(*this, [this, links, &opener = *services.links](const QString& id) {
+        if (const QString address = projectPageAddress(links, id); !address.isEmpty()) {
+            opener.open(QUrl(address));
+        }
+        channel_->emitEvent(menuEventName(id));
+    });
+    menu_->showProjectLinks(links);
     new EditingKeyRouter(
         view_, [menu = menu_](const QKeySequence& key) { return menu->activateEditingKey(key); });
     connect(channel_, &HostChannel::menuItemRequested, menu_, &AppMenu::activateEditingItem);

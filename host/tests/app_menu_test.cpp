@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -111,7 +112,9 @@ TEST_F(AppMenuTest, HasTheFiveMenusWithTheirItemsKeysAndSeparators) {
         }));
     for (QAction* menuAction : window_.menuBar()->actions()) {
         for (QAction* entry : menuAction->menu()->actions()) {
-            EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+            // The program has no settings to open.
+            const bool settings = entry->text().startsWith("偏好设置...");
+            EXPECT_EQ(entry->isEnabled(), !settings) << entry->text().toStdString();
             EXPECT_FALSE(entry->isCheckable()) << entry->text().toStdString();
         }
     }
@@ -121,7 +124,8 @@ TEST_F(AppMenuTest, AClickOnAProgramItemReportsItsId) {
     for (const char* label : {"执行重命名", "关于 Quorrel", "仅显示受影响文件", "偏好设置..."}) {
         item(label)->trigger();
     }
-    EXPECT_EQ(clicked_, QStringList({"execute", "about", "affected_mode", "preferences"}));
+    // "偏好设置..." is greyed.
+    EXPECT_EQ(clicked_, QStringList({"execute", "about", "affected_mode"}));
 }
 
 TEST_F(AppMenuTest, ThePageMayActivateOnlyTheItemsWhoseKeysTextFieldsKeep) {
@@ -138,12 +142,53 @@ TEST_F(AppMenuTest, BusyGreysExactlyTheItemsThatStartARunAndNotBusyEnablesThemAg
     const QStringList runStarting{"导入文件夹...", "导入文件...", "保存规则…",
                                   "载入规则…",     "删除选中",    "清空列表",
                                   "执行重命名",    "撤销",        "重做"};
+    const QStringList busy = QStringList({"偏好设置..."}) + runStarting;
     menu_->setBusy(true);
-    EXPECT_EQ(greyed(), runStarting);
+    EXPECT_EQ(greyed(), busy);
     menu_->setBusy(true);
-    EXPECT_EQ(greyed(), runStarting);
+    EXPECT_EQ(greyed(), busy);
     menu_->setBusy(false);
-    EXPECT_EQ(greyed(), QStringList());
+    EXPECT_EQ(greyed(), QStringList({"偏好设置..."}));
+}
+
+TEST_F(AppMenuTest, GreysTheItemsWhoseAddressTheBuildLeftUnset) {
+    const struct {
+        ProjectLinks links;
+        QStringList greyed;
+    } cases[] = {
+        {{"https://r.test", "https://r.test/issues", "https://docs.test"}, {"偏好设置..."}},
+        {{"https://r.test", "https://r.test/issues", ""}, {"偏好设置...", "使用文档"}},
+        {{"", "", ""}, {"偏好设置...", "使用文档", "检查更新...", "反馈问题"}},
+    };
+    for (const auto& c : cases) {
+        menu_->showProjectLinks(c.links);
+        EXPECT_EQ(greyed(), c.greyed) << c.links.documentation.toStdString();
+    }
+}
+
+TEST(ReadProjectLinks, ReadsTheBuildRecordAndLeavesAMissingOneUnset) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("build-info.js");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(export default {"version":"1.0.0","links":{"repository":"https://r.test",)"
+               R"("issues":"https://r.test/issues","documentation":""},"contactEmail":""};)"
+               "\n");
+    file.close();
+    const ProjectLinks links = readProjectLinks(path);
+    EXPECT_EQ(links.repository, "https://r.test");
+    EXPECT_EQ(links.issues, "https://r.test/issues");
+    EXPECT_EQ(links.documentation, "");
+    EXPECT_EQ(readProjectLinks(dir.filePath("missing.js")).repository, "");
+}
+
+TEST(ProjectPageAddress, GivesEachHelpItemItsPage) {
+    const ProjectLinks links{"https://r.test/q/", "https://r.test/q/issues", ""};
+    EXPECT_EQ(projectPageAddress(links, "check_updates"), "https://r.test/q/releases");
+    EXPECT_EQ(projectPageAddress(links, "feedback"), "https://r.test/q/issues");
+    EXPECT_EQ(projectPageAddress(links, "documentation"), "");
+    EXPECT_EQ(projectPageAddress(links, "about"), "");
+    EXPECT_EQ(projectPageAddress({}, "check_updates"), "");
 }
 
 TEST_F(AppMenuTest, AGreyedItemFiresNeitherByClickNorByThePagesRequest) {

@@ -52,16 +52,34 @@ const BACKGROUND = 225
  * separator line is thinner); a few columns at each edge (the frame) are left out.
  */
 export function itemLooks(programWin, file) {
+  return itemBands(programWin, file)?.map((band) => band.look) ?? null
+}
+
+/** Clicks the `index`th item (counted from 0, separators left out) of the open menu. */
+export function clickItem(programWin, index) {
+  const popup = popupGeometry(programWin)
+  const band = itemBands(programWin)?.[index]
+  if (!popup || !band) throw new Error(`no item ${index} in the open menu`)
+  clickAt({ x: popup.x + Math.round(popup.width / 3), y: popup.y + band.middle })
+}
+
+/** The items of the open menu: their look and the row of the popup at their middle. */
+function itemBands(programWin, file) {
   const popup = popupGeometry(programWin)
   if (!popup) return null
   const rows = grab(popup, file)
   const looks = []
   let band = null
   const close = () => {
-    if (band && band.height >= 6) looks.push(band.darkest < LIVE_INK ? 'live' : 'greyed')
+    if (band && band.height >= 6) {
+      looks.push({
+        look: band.darkest < LIVE_INK ? 'live' : 'greyed',
+        middle: band.top + Math.round(band.height / 2),
+      })
+    }
     band = null
   }
-  for (const row of rows) {
+  for (const [at, row] of rows.entries()) {
     const inner = row.subarray(4, row.length - 4)
     const darkest = inner.reduce((least, value) => Math.min(least, value), 255)
     const ink = inner.filter((value) => value < BACKGROUND).length
@@ -70,7 +88,7 @@ export function itemLooks(programWin, file) {
       close()
       continue
     }
-    band ??= { height: 0, darkest: 255 }
+    band ??= { top: at, height: 0, darkest: 255 }
     band.height++
     band.darkest = Math.min(band.darkest, darkest)
   }

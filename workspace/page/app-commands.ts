@@ -50,9 +50,14 @@ interface MenuCommand {
 export interface AppCommandOptions {
   /** Navigates to the batch-rename page; resolves once the route has changed. */
   showBatchPage: () => Promise<unknown>
+  /** Navigates to the About page. */
+  showAboutPage?: () => Promise<unknown>
 }
 
-export function createAppCommands({ showBatchPage }: AppCommandOptions) {
+export function createAppCommands({
+  showBatchPage,
+  showAboutPage = async () => {},
+}: AppCommandOptions) {
   const imports = useImports()
   const runGuard = useRunGuard()
   const guards: Record<GuardName, GuardFlag> = {
@@ -132,8 +137,22 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
     { event: 'menu-load-rules', guard: 'isProcessing', run: (p) => p.ruleFiles.loadRules() },
   ]
 
+  // "关于 Quorrel" acts on no page: it shows the About page. (The host itself
+  // opens the addresses of "使用文档", "反馈问题" and "检查更新...".)
+  const helpCommands: Readonly<Record<string, () => Promise<unknown>>> = {
+    'menu-about': showAboutPage,
+  }
+  const helpFlag = guardFlag()
+
   /** Runs a menu command behind its flag; resolves false when the flag dropped it. */
   async function runMenuCommand(event: string): Promise<boolean> {
+    const help = helpCommands[event]
+    if (help) {
+      return runGuarded(helpFlag, help, MENU_RELEASE_MS).catch((error: unknown) => {
+        console.error(`${event}:`, error)
+        return true
+      })
+    }
     const command = menuCommands.find((candidate) => candidate.event === event)
     if (!command) return false
     try {
@@ -202,7 +221,10 @@ export function createAppCommands({ showBatchPage }: AppCommandOptions) {
   async function listenToHost(): Promise<void> {
     showRunsOnMenu()
     try {
-      for (const { event } of menuCommands) {
+      for (const event of [
+        ...menuCommands.map((command) => command.event),
+        ...Object.keys(helpCommands),
+      ]) {
         await listen(event, () => void runMenuCommand(event))
       }
       await onDragDropEvent((event) => void onDragDrop(event))
