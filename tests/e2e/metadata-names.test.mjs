@@ -20,7 +20,9 @@ import {
 } from './page-driver.mjs'
 
 const FIXTURES = join(repositoryRoot, 'host/tests/metadata_fixtures')
-const TEMPLATE_FIELD = byPlaceholder('输入命名模板，例如：<name>_<date.now:YYYY-MM-DD>_<###>')
+const TEMPLATE_FIELD = byPlaceholder(
+  '输入命名模板，例如：<name>_<date.now:YYYY-MM-DD>_<###>；元数据：<model>_<artist>',
+)
 const SHOTS = process.env.QUORREL_E2E_SHOTS
 
 let app

@@ -107,7 +107,12 @@ export const metadataVariables: TemplateVariable[] = [
   {
     chips: ['<artist:|未知>'],
     kind: 'danger',
-    description: '文件缺少该值时使用|后的文本；没有备用文本的文件保持原名，并标为冲突',
+    description: '缺少该值时使用|后的文本；没有备用的文件保持原名，标为缺少元数据',
+  },
+  {
+    chips: ['<date.taken:YYYYMMDD|modify>'],
+    kind: 'danger',
+    description: '缺少拍摄时间时使用文件的修改时间',
   },
 ]
 
