@@ -57,6 +57,10 @@ const listing = (count: number) =>
 
 // The page computes its first preview once the script sandbox is loaded.
 beforeAll(() => prepareRenameEngine())
+// jsdom lays nothing out and has no scrolling into view; the page scrolls to the list after an import.
+beforeAll(() => {
+  Element.prototype.scrollIntoView ??= () => {}
+})
 
 beforeEach(() => {
   pinia = createPinia()
