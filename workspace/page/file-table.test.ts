@@ -71,6 +71,28 @@ describe('the file table', () => {
     expect(sizes()).toEqual(allSizes.slice(0, 2 * BATCH_SIZE))
   })
 
+  it('keeps the order of the same rows from pass to pass, and sorts again when they change', async () => {
+    const items = rows(450)
+    const { table, preview } = setup(items, { prop: 'size', order: 'descending' })
+    const before = table.displayedRows.value
+    // A pass rewrites the new names of the same rows.
+    for (const row of items) (row as { newName: string }).newName = `n_${row.name}`
+    preview.value = items.slice()
+    await nextTick()
+    expect(table.displayedRows.value).not.toBe(before)
+    expect(table.displayedRows.value).toEqual(before)
+    preview.value = items.slice(0, 300).reverse()
+    await nextTick()
+    const sizes = table.displayedRows.value.map((row) => row.size)
+    expect(sizes).toEqual(
+      items
+        .slice(0, 300)
+        .map((row) => row.size)
+        .sort((a, b) => b - a)
+        .slice(0, BATCH_SIZE),
+    )
+  })
+
   it('forgets ticked files when a further batch loads, the rows change or the order changes', async () => {
     const items = rows(450)
     const { table, preview, view } = setup(items)

@@ -56,6 +56,13 @@ export function sortRows<Row extends PreviewRow>(
   return places.map((k) => rows[k] as Row)
 }
 
+/** Whether two lists hold the same row records in the same order. */
+function sameRows(a: readonly PreviewRow[], b: readonly PreviewRow[]): boolean {
+  if (a.length !== b.length) return false
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false
+  return true
+}
+
 export interface FileTableOptions {
   /** The preview rows. */
   items: Readonly<Ref<readonly PreviewRow[]>>
@@ -70,8 +77,30 @@ export function useFileTable({ items, view }: FileTableOptions) {
    * The whole shown set in the table's order. The sort runs over every row,
    * not only the loaded ones: a batch loaded later must never hold a row that
    * belongs above the rows already shown.
+   *
+   * A pass keeps each file's row and rewrites only its new name, so under any
+   * other column the order of the same rows holds: it is kept rather than
+   * sorted again on every keystroke (a new array all the same, which redraws
+   * the new names).
    */
-  const sortedRows = computed(() => sortRows(shownRows.value, view.sort))
+  let lastSort: { shown: readonly PreviewRow[]; sort: SortConfig; sorted: readonly PreviewRow[] } =
+    { shown: [], sort: { prop: '', order: null }, sorted: [] }
+  const sortedRows = computed(() => {
+    const shown = shownRows.value
+    const sort = { prop: view.sort.prop, order: view.sort.order }
+    const last = lastSort
+    if (
+      sort.prop !== 'newName' &&
+      sort.prop === last.sort.prop &&
+      sort.order === last.sort.order &&
+      sameRows(shown, last.shown)
+    ) {
+      return last.sorted.slice()
+    }
+    const sorted = sortRows(shown, sort)
+    lastSort = { shown, sort, sorted }
+    return sorted
+  })
 
   // Loading.
   const loadedCount = ref(Math.min(BATCH_SIZE, shownRows.value.length))
