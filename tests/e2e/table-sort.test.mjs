@@ -130,17 +130,26 @@ describe('sorting the file table', () => {
   }
 
   // Last: renames the files.
-  test('the progress panel of a run leaves "执行" in view', async () => {
+  test('the progress panel of a run does not push "执行" down', async () => {
     const { page } = app
     await clickText(page, '启用规则')
     await typeInto(page, byPlaceholder('请输入字符串的取值'), 'DSC')
     await typeInto(page, byPlaceholder('请输入新字符串（如果是删除，则无需输入）'), 'IMG')
     await waitFor('the new names', async () => (await tableRows(page))[0]?.[2].startsWith('IMG'))
+    const executeTop = () =>
+      page.$$eval(
+        '.operation-buttons button',
+        (buttons) =>
+          buttons.find((b) => b.textContent.trim() === '执行').getBoundingClientRect().top,
+      )
+    await page.$$eval('.operation-buttons button', (buttons) =>
+      buttons.find((b) => b.textContent.trim() === '执行').scrollIntoView({ block: 'end' }),
+    )
+    const before = await executeTop()
     await clickButton(page, '执行')
     await page.waitForSelector('.progress-section')
     if (SHOTS) execFileSync('import', ['-window', 'root', join(SHOTS, 'progress-panel.png')])
-    const during = await inView(page)
-    assert.ok(during.execute, `"执行" shows beside the progress panel: ${JSON.stringify(during)}`)
+    assert.equal(await executeTop(), before)
     await waitForToast(page, '重命名完成')
   })
 })
