@@ -61,7 +61,7 @@ const SOURCE: Record<ScriptConversion, string | null> = {
 const OPENCC_PRESENT = hasOpencc()
 
 describe('简繁转换 beside the opencc command', () => {
-  test.each(Object.keys(SOURCE) as ScriptConversion[])(
+  test.for(Object.keys(SOURCE) as ScriptConversion[])(
     '%s',
     async (scriptConversion, context) => {
       if (!OPENCC_PRESENT)
