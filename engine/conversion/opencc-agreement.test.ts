@@ -63,6 +63,7 @@ const OPENCC_PRESENT = hasOpencc()
 describe('简繁转换 beside the opencc command', () => {
   test.for(Object.keys(SOURCE) as ScriptConversion[])(
     '%s',
+    { timeout: 120_000 },
     async (scriptConversion, context) => {
       if (!OPENCC_PRESENT)
         context.skip('the opencc command is not installed (Debian package opencc)')
@@ -84,6 +85,5 @@ describe('简繁转换 beside the opencc command', () => {
         .filter(([, ours, theirs]) => ours !== theirs)
       expect(differing).toEqual([])
     },
-    120_000,
   )
 })
