@@ -7,6 +7,7 @@
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
 import { isChanged, type PreviewRow } from '../types'
 import { fileKey } from '../paths/path-style'
+import { compareNaturally } from './name-order'
 
 export const BATCH_SIZE = 200
 export const LOAD_DELAY_MS = 100
@@ -18,6 +19,8 @@ export type SortOrder = 'ascending' | 'descending' | null
 export interface SortConfig {
   prop: string
   order: SortOrder
+  /** Text in natural order ("自然排序"): numbers by value, Chinese by its reading. */
+  natural?: boolean
 }
 
 /** How far the table's body is scrolled, as the renderer measures it. */
@@ -34,17 +37,20 @@ const valueOf = (row: PreviewRow, prop: string): SortValue =>
 
 /**
  * The loaded rows in the order of the sorted column: text by its UTF-16 code
- * units, numbers by value, a missing value as empty text. Rows with equal
- * values keep their preview order.
+ * units, or in natural order when the sort says so, numbers by value, a
+ * missing value as empty text. Rows with equal values keep their preview order.
  */
 export function sortRows(rows: readonly PreviewRow[], sort: SortConfig): readonly PreviewRow[] {
-  const { prop, order } = sort
+  const { prop, order, natural = false } = sort
   if (!prop || !order) return rows
   const direction = order === 'descending' ? -1 : 1
   return rows.slice().sort((a, b) => {
     const left = valueOf(a, prop)
     const right = valueOf(b, prop)
     if (left === right) return 0
+    if (natural && typeof left === 'string' && typeof right === 'string') {
+      return compareNaturally(left, right) * direction
+    }
     return (left > right ? 1 : -1) * direction
   })
 }

@@ -501,7 +501,9 @@ export function usePreview({
     // Numbers that follow the table follow its sort and view mode.
     watch(
       () =>
-        ruleSet.numberByTableOrder && view ? [view.mode, view.sort.prop, view.sort.order] : null,
+        ruleSet.numberByTableOrder && view
+          ? [view.mode, view.sort.prop, view.sort.order, view.sort.natural]
+          : null,
       (now, before) => {
         if (now !== null || before !== null) scheduler.schedule()
       },
