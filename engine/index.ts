@@ -50,7 +50,12 @@ export { NOT_NUMBERS } from './conversion/chinese-numerals'
 export { getFileNameParts, type FileNameParts } from './file-name'
 export { escapeRegExp } from './replace-rule'
 export { toChineseNumeral, toLetterSequence, toRomanNumeral } from './numerals'
-export { expandTemplate, templateUsesMetadata, type TemplateContext } from './template'
+export {
+  expandTemplate,
+  hasChineseBracketPlaceholder,
+  templateUsesMetadata,
+  type TemplateContext,
+} from './template'
 export { formatDatePattern, DatePatternError } from './date-pattern'
 export { randomUuid } from './random-uuid'
 export {

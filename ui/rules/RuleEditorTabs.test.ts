@@ -201,6 +201,17 @@ describe('RuleEditorTabs', () => {
     expect(ruleSet.convert).toEqual(expected)
   })
 
+  it('points to the ASCII angle brackets under a template typed with 《》', async () => {
+    const { ruleSet, pane } = mountTabs()
+    const hint = () => pane('newName').find('.bracket-hint')
+    ruleSet.newName.template = '《三体》_<#>'
+    await nextTick()
+    expect(hint().exists()).toBe(false)
+    ruleSet.newName.template = '《name》_<#>'
+    await nextTick()
+    expect(hint().text()).toBe('使用英文尖括号 < > 来引用变量')
+  })
+
   it('leaves an emptied number field without a value and raises a committed value to the minimum', async () => {
     const { ruleSet, pane } = mountTabs()
     const [groupIndex, targetLength] = pane('sequence').findAllComponents(ElInputNumber)
