@@ -1,4 +1,4 @@
-import { ConversionCache, convertCharacters } from './conversion/character-conversion'
+import { ConversionCache, convertName } from './conversion/character-conversion'
 import { cleanScriptCode, fallbackModifyTime, scriptFunctionBody } from './custom-script-rule'
 import { getFileNameParts } from './file-name'
 import { insertAt, insertPiece } from './insert-rule'
@@ -169,9 +169,7 @@ export class RenameEngine {
   processConvert(name: string): string {
     const rule = this.rules.convert
     if (!rule.enabled) return name
-    if (rule.processExt) return convertCharacters(name, rule, this.nameSystem, this.conversionCache)
-    const { name: base, extension } = getFileNameParts(name)
-    return convertCharacters(base, rule, this.nameSystem, this.conversionCache) + extension
+    return convertName(name, rule, this.nameSystem, this.conversionCache)
   }
 
   /** The insert rule (the editor's "新增/插入字符"). */

@@ -4,6 +4,7 @@
 // which the preview keeps from pass to pass, so a keystroke in another rule's field converts
 // only the names whose input it changed.
 
+import { getFileNameParts } from '../file-name'
 import type { NameSystem } from '../metadata'
 import type { ConvertRule } from '../rule-set'
 import { convertNumerals } from './chinese-numerals'
@@ -50,44 +51,47 @@ export async function prepareCharacterConversion(
   await Promise.all(loads)
 }
 
-/** The conversions' settings that a cached result depends on. */
-function settings(rule: ConvertRule, system: NameSystem): unknown[] {
-  return [
-    system,
-    rule.scriptEnabled,
-    rule.scriptConversion,
-    rule.customWords,
-    rule.pinyinEnabled,
-    rule.pinyinStyle,
-    rule.pinyinTone,
-    rule.pinyinSeparator,
-    rule.pinyinCase,
-    rule.customReadings,
-    rule.widthEnabled,
-    rule.widthConversion,
-    rule.numeralEnabled,
-    rule.numeralConversion,
-    rule.caseEnabled,
-    rule.letterCase,
-  ]
-}
+/** The fields of the rule that a converted text depends on. */
+const SETTINGS: readonly (keyof ConvertRule)[] = [
+  'processExt',
+  'scriptEnabled',
+  'scriptConversion',
+  'customWords',
+  'pinyinEnabled',
+  'pinyinStyle',
+  'pinyinTone',
+  'pinyinSeparator',
+  'pinyinCase',
+  'customReadings',
+  'widthEnabled',
+  'widthConversion',
+  'numeralEnabled',
+  'numeralConversion',
+  'caseEnabled',
+  'letterCase',
+]
 
 /** Results kept past one pass: more than this many inputs start the cache afresh. */
 const CACHE_LIMIT = 200_000
 
 /** Converted texts by their input, for one setting of the conversions. */
 export class ConversionCache {
-  private kept: unknown[] = []
+  private kept: Partial<ConvertRule> = {}
+  private system: NameSystem | null = null
   private results = new Map<string, string>()
   private words: UserPairs | null = null
   private readings: UserPairs | null = null
 
   /** Forgets what was kept when the settings differ from those it was kept for. */
   settle(rule: ConvertRule, system: NameSystem): void {
-    const now = settings(rule, system)
-    const same = now.every((value, i) => value === this.kept[i])
-    if (same && this.results.size < CACHE_LIMIT) return
-    this.kept = now
+    let same = system === this.system && this.results.size < CACHE_LIMIT
+    for (let i = 0; same && i < SETTINGS.length; i++) {
+      const field = SETTINGS[i]!
+      same = rule[field] === this.kept[field]
+    }
+    if (same) return
+    this.kept = { ...rule }
+    this.system = system
     this.results = new Map()
     this.words = parseUserPairs(rule.scriptEnabled ? rule.customWords : '')
     this.readings = parseUserPairs(rule.pinyinEnabled ? rule.customReadings : '')
@@ -147,19 +151,25 @@ function convertText(
 }
 
 /**
- * The text converted, from the cache when it was converted before under the same settings.
- * Throws ConversionNotReadyError when a switched-on conversion is not loaded.
+ * The name converted (its base name only, unless the rule works on the extension too), from the
+ * cache when it was converted before under the same settings. Throws ConversionNotReadyError
+ * when a switched-on conversion is not loaded.
  */
-export function convertCharacters(
-  text: string,
+export function convertName(
+  name: string,
   rule: ConvertRule,
   system: NameSystem,
   cache: ConversionCache,
 ): string {
   cache.settle(rule, system)
-  const kept = cache.get(text)
+  const kept = cache.get(name)
   if (kept !== undefined) return kept
-  const converted = convertText(text, rule, system, cache)
-  cache.set(text, converted)
+  let converted: string
+  if (rule.processExt) converted = convertText(name, rule, system, cache)
+  else {
+    const { name: base, extension } = getFileNameParts(name)
+    converted = convertText(base, rule, system, cache) + extension
+  }
+  cache.set(name, converted)
   return converted
 }

@@ -57,6 +57,32 @@ function userSyllables(reading: string, tone: PinyinTone, pinyin: PinyinPro): st
 
 const TONE_TYPES = { none: 'none', marks: 'symbol', numbers: 'num' } as const
 
+/** Results kept per run: more than this many start afresh. */
+const RUN_CACHE_LIMIT = 100_000
+
+/**
+ * The reading of each run of Chinese characters, by tone style. A run is read as a whole (its
+ * words decide its characters' readings) and does not depend on what stands around it, so names
+ * that share a run, and a keystroke that adds other text to every name, find it kept.
+ */
+const runReadings = new Map<PinyinTone, Map<string, Piece[]>>()
+
+function readRun(run: string, tone: PinyinTone, pinyin: PinyinPro): Piece[] {
+  let kept = runReadings.get(tone)
+  if (kept === undefined || kept.size >= RUN_CACHE_LIMIT) {
+    kept = new Map()
+    runReadings.set(tone, kept)
+  }
+  let pieces = kept.get(run)
+  if (pieces === undefined) {
+    pieces = pinyin
+      .pinyin(run, { type: 'all', toneType: TONE_TYPES[tone] })
+      .map((item) => (item.pinyin === '' ? { text: item.origin } : { syllable: item.pinyin }))
+    kept.set(run, pieces)
+  }
+  return pieces
+}
+
 function pieces(text: string, readings: UserPairs, tone: PinyinTone, pinyin: PinyinPro): Piece[] {
   const out: Piece[] = []
   for (const piece of splitByUserPairs(text, readings)) {
@@ -70,10 +96,7 @@ function pieces(text: string, readings: UserPairs, tone: PinyinTone, pinyin: Pin
     let from = 0
     for (const run of piece.text.matchAll(HAN_RUN)) {
       if (run.index > from) out.push({ text: piece.text.slice(from, run.index) })
-      const items = pinyin.pinyin(run[0], { type: 'all', toneType: TONE_TYPES[tone] })
-      for (const item of items) {
-        out.push(item.pinyin === '' ? { text: item.origin } : { syllable: item.pinyin })
-      }
+      for (const item of readRun(run[0], tone, pinyin)) out.push(item)
       from = run.index + run[0].length
     }
     if (from < piece.text.length) out.push({ text: piece.text.slice(from) })

@@ -127,11 +127,67 @@ async function build(
 
   const normalize = (text: string) => normalization.reduce((t, { trie }) => trie.convert(t), text)
   const tries = chain.map(({ trie }) => trie)
-  return (text: string) => {
+  const convertPiece = (text: string) => {
     const normal = normalize(text)
     const segments = segmentation ? segmentation.trie.segment(normal) : [normal]
     let result = ''
     for (const segment of segments) result += tries.reduce((t, trie) => trie.convert(t), segment)
+    return result
+  }
+  return piecewise(convertPiece, boundaryCharacters(all))
+}
+
+/**
+ * The ASCII characters that no dictionary word holds. No word can match across one, so a text
+ * cut at them converts piece by piece exactly as it does whole (the dictionaries hold a few
+ * words with Latin letters and "-", such as "U盘" and "SQL注入", and none with a digit, a space,
+ * "_" or ".").
+ */
+function boundaryCharacters(all: readonly TrieWork[]): RegExp {
+  const inWords = new Set<string>()
+  for (const { words } of all) {
+    for (const dict of words) {
+      for (const [word] of dict) {
+        for (const c of word) if (c < '\x80') inWords.add(c)
+      }
+    }
+  }
+  let boundary = ''
+  for (let code = 0; code < 0x80; code++) {
+    const c = String.fromCharCode(code)
+    if (!inWords.has(c)) boundary += '\\x' + code.toString(16).padStart(2, '0')
+  }
+  return new RegExp(`[${boundary}]+`, 'g')
+}
+
+/** Results kept per piece: more than this many start afresh. */
+const PIECE_CACHE_LIMIT = 100_000
+
+/**
+ * Converts a text piece by piece between boundary characters, keeping each piece's result: names
+ * share their words, and a keystroke that adds ASCII text to every name finds its pieces kept.
+ */
+function piecewise(convertPiece: ScriptConverter, boundary: RegExp): ScriptConverter {
+  let kept = new Map<string, string>()
+  const convertKept = (piece: string) => {
+    let converted = kept.get(piece)
+    if (converted === undefined) {
+      if (kept.size >= PIECE_CACHE_LIMIT) kept = new Map()
+      converted = convertPiece(piece)
+      kept.set(piece, converted)
+    }
+    return converted
+  }
+  return (text: string) => {
+    let result = ''
+    let from = 0
+    boundary.lastIndex = 0
+    for (let match = boundary.exec(text); match !== null; match = boundary.exec(text)) {
+      if (match.index > from) result += convertKept(text.slice(from, match.index))
+      result += match[0]
+      from = match.index + match[0].length
+    }
+    if (from < text.length) result += convertKept(text.slice(from))
     return result
   }
 }
