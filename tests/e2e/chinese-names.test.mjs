@@ -53,6 +53,22 @@ const operationSwitch = (page, label) =>
     ),
   )
 
+/**
+ * Waits until the batch that showed its toast has ended and its progress panel has gone: a click
+ * on "撤销" while the batch still runs is dropped, and one while the panel goes lands where the
+ * button no longer is.
+ */
+const batchEnded = (page) =>
+  waitFor('the end of the batch', () =>
+    page.evaluate(
+      () =>
+        document.querySelector('.progress-section') === null &&
+        [...document.querySelectorAll('button')].some(
+          (button) => button.textContent.trim() === '执行' && !button.disabled,
+        ),
+    ),
+  )
+
 async function waitForRows(page, expected, { ordered = false } = {}) {
   let rows = []
   await waitFor(
@@ -73,6 +89,9 @@ const NAMES = [
   '第十二集.mp4',
   'Hello World.TXT',
   '😀 .hidden',
+  '说明',
+  // All extension: the conversions work on the base name, which is empty.
+  '.配置',
 ]
 
 test('each conversion renames the folder on disk and is undone', async () => {
@@ -83,13 +102,21 @@ test('each conversion renames the folder on disk and is undone', async () => {
   await clickText(page, '启用规则')
 
   const cases = [
-    ['简繁转换', { '头发护理.txt': '頭髮護理.txt', '重庆银行 对账单.pdf': '重慶銀行 對賬單.pdf' }],
+    [
+      '简繁转换',
+      {
+        '头发护理.txt': '頭髮護理.txt',
+        '重庆银行 对账单.pdf': '重慶銀行 對賬單.pdf',
+        说明: '說明',
+      },
+    ],
     [
       '汉字转拼音',
       {
         '头发护理.txt': 'toufahuli.txt',
         '重庆银行 对账单.pdf': 'chongqingyinhang duizhangdan.pdf',
         '第十二集.mp4': 'dishierji.mp4',
+        说明: 'shuoming',
       },
     ],
     ['全角/半角', { 'ＤＳＣ０１（１）.jpg': 'DSC01(1).jpg' }],
@@ -109,9 +136,11 @@ test('each conversion renames the folder on disk and is undone', async () => {
     await clickButton(page, '执行')
     await waitForToast(page, '重命名完成')
     assert.deepEqual(namesIn(folder), NAMES.map((name) => renamed[name] ?? name).sort(), operation)
+    await batchEnded(page)
     await clickButton(page, '撤销')
     await waitForToast(page, '撤销成功')
     assert.deepEqual(namesIn(folder), before, operation)
+    await batchEnded(page)
     await toggle.click()
     await sleep(300)
   }
