@@ -2,7 +2,16 @@
 // the list being computed and its modification time, under the rule set.
 
 export type {
+  ConvertRule,
   CustomJSRule,
+  LetterCase,
+  NumeralConversion,
+  PinyinCase,
+  PinyinSeparator,
+  PinyinStyle,
+  PinyinTone,
+  ScriptConversion,
+  WidthConversion,
   InsertPosition,
   InsertRule,
   InsertType,
@@ -33,10 +42,22 @@ export {
   type MetadataField,
   type NameSystem,
 } from './metadata'
+export {
+  characterConversionReady,
+  ConversionCache,
+  ConversionNotReadyError,
+  prepareCharacterConversion,
+} from './conversion/character-conversion'
+export { NOT_NUMBERS } from './conversion/chinese-numerals'
 export { getFileNameParts, type FileNameParts } from './file-name'
 export { escapeRegExp } from './replace-rule'
 export { toChineseNumeral, toLetterSequence, toRomanNumeral } from './numerals'
-export { expandTemplate, templateUsesMetadata, type TemplateContext } from './template'
+export {
+  expandTemplate,
+  hasChineseBracketPlaceholder,
+  templateUsesMetadata,
+  type TemplateContext,
+} from './template'
 export { formatDatePattern, DatePatternError } from './date-pattern'
 export { randomUuid } from './random-uuid'
 export {

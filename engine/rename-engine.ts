@@ -1,3 +1,4 @@
+import { ConversionCache, convertName } from './conversion/character-conversion'
 import { cleanScriptCode, fallbackModifyTime, scriptFunctionBody } from './custom-script-rule'
 import { getFileNameParts } from './file-name'
 import { insertAt, insertPiece } from './insert-rule'
@@ -30,6 +31,11 @@ const NOTHING_MET: readonly never[] = Object.freeze([])
 export interface RenameEngineOptions {
   /** Whose file names the metadata's text must fit; Windows, the stricter, when not given. */
   nameSystem?: NameSystem
+  /**
+   * Where the character conversions keep their results; a caller that keeps one from pass to
+   * pass converts each distinct input once. The engine keeps its own when not given.
+   */
+  conversionCache?: ConversionCache
 }
 
 /** Whether a rule set's naming template is on and reads the files' metadata. */
@@ -55,17 +61,19 @@ export class RenameEngine {
   private notes: MetadataNotes = { missing: [], cleaned: [] }
 
   private readonly nameSystem: NameSystem
+  private readonly conversionCache: ConversionCache
 
   constructor(rules: RuleSet, options: RenameEngineOptions = {}) {
     this.rules = rules
     this.nameSystem = options.nameSystem ?? 'windows'
+    this.conversionCache = options.conversionCache ?? new ConversionCache()
   }
 
   /**
    * The new name of the file `name` at position `index` of the list being computed, last
    * modified at `lastModified` (milliseconds since the epoch), with `metadata` as the host read
    * it (none when not read). Runs the enabled rules in the order replace, insert, padding, regex,
-   * script, template. A file that lacks a metadata value the template needs keeps its name.
+   * script, template, character conversion. A file that lacks a metadata value the template needs keeps its name.
    * Throws when the regex pattern is not valid or a date pattern asks for a field that is not
    * written; the caller then abandons the pass.
    */
@@ -123,6 +131,7 @@ export class RenameEngine {
       if (named === null) return name
       current = named
     }
+    if (rules.convert.enabled) current = this.processConvert(current)
     // The preview keeps every new name of a pass. Reading a character makes V8 store a name built
     // by concatenation as one flat string, so the pieces it was built from die young instead of
     // being kept, and copied by the collector, as long as the name.
@@ -151,6 +160,16 @@ export class RenameEngine {
     }
     const changed = applyReplace(a, rule, specific.pattern)
     return rule.processExt ? changed : changed + extension
+  }
+
+  /**
+   * The character conversions (the editor's "字符转换"), on the name the other rules made.
+   * Throws ConversionNotReadyError when a switched-on conversion's dictionary is not loaded.
+   */
+  processConvert(name: string): string {
+    const rule = this.rules.convert
+    if (!rule.enabled) return name
+    return convertName(name, rule, this.nameSystem, this.conversionCache)
   }
 
   /** The insert rule (the editor's "新增/插入字符"). */

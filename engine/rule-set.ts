@@ -1,4 +1,4 @@
-// The configuration of the six renaming rules. The batch page holds one RuleSet, the rule
+// The configuration of the renaming rules. The batch page holds one RuleSet, the rule
 // editors change it in place, and every preview pass builds a RenameEngine that reads it.
 
 /**
@@ -80,6 +80,43 @@ export interface CustomJSRule {
   code: string
 }
 
+/** 简繁转换: OpenCC's conversions, by the name of their configuration. */
+export type ScriptConversion = 's2t' | 's2tw' | 's2twp' | 's2hk' | 't2s' | 'tw2s' | 'hk2s'
+export type PinyinStyle = 'full' | 'initials'
+export type PinyinTone = 'none' | 'marks' | 'numbers'
+export type PinyinSeparator = 'none' | 'space' | 'hyphen' | 'underscore'
+export type PinyinCase = 'lower' | 'capitalized' | 'upper'
+export type WidthConversion = 'toHalf' | 'toFull'
+export type NumeralConversion = 'toArabic' | 'toChinese'
+export type LetterCase = 'lower' | 'upper' | 'titleCase' | 'sentenceCase'
+
+/**
+ * The character conversions (the editor's "字符转换"), run after the six rules. Each operation
+ * has its own switch and runs, when on, in the order of the fields: script, pinyin, width,
+ * numerals, letter case.
+ */
+export interface ConvertRule {
+  enabled: boolean
+  processExt: boolean
+  scriptEnabled: boolean
+  scriptConversion: ScriptConversion
+  /** The user's own pairs, one `原词=译词` a line, matched before the dictionaries. */
+  customWords: string
+  pinyinEnabled: boolean
+  pinyinStyle: PinyinStyle
+  pinyinTone: PinyinTone
+  pinyinSeparator: PinyinSeparator
+  pinyinCase: PinyinCase
+  /** The user's own readings, one `词=pin yin` a line, matched before the dictionary. */
+  customReadings: string
+  widthEnabled: boolean
+  widthConversion: WidthConversion
+  numeralEnabled: boolean
+  numeralConversion: NumeralConversion
+  caseEnabled: boolean
+  letterCase: LetterCase
+}
+
 export interface RuleSet {
   replace: ReplaceRule
   insert: InsertRule
@@ -87,6 +124,7 @@ export interface RuleSet {
   newName: NewNameRule
   regex: RegexRule
   customJS: CustomJSRule
+  convert: ConvertRule
   /**
    * Whether the numbers the rules write (the insert rule's sequence, the template's counter)
    * follow the file table's order, its view mode and sort, instead of the list's order.
@@ -145,6 +183,25 @@ export function createDefaultRuleSet(): RuleSet {
       enabled: false,
       processExt: false,
       code: '',
+    },
+    convert: {
+      enabled: false,
+      processExt: false,
+      scriptEnabled: false,
+      scriptConversion: 's2t',
+      customWords: '',
+      pinyinEnabled: false,
+      pinyinStyle: 'full',
+      pinyinTone: 'none',
+      pinyinSeparator: 'none',
+      pinyinCase: 'lower',
+      customReadings: '',
+      widthEnabled: false,
+      widthConversion: 'toHalf',
+      numeralEnabled: false,
+      numeralConversion: 'toArabic',
+      caseEnabled: false,
+      letterCase: 'lower',
     },
     numberByTableOrder: false,
   }

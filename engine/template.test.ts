@@ -3,6 +3,7 @@ import {
   createDefaultRuleSet,
   DatePatternError,
   expandTemplate,
+  hasChineseBracketPlaceholder,
   randomUuid,
   RenameEngine,
   type TemplateContext,
@@ -99,6 +100,26 @@ describe('naming template rule', () => {
     )
     expect(templateEngine('<date.modify:[W]w>').processFileName('a.txt', 0, MODIFIED)).toBe(
       'W9.txt',
+    )
+  })
+})
+
+describe('placeholders typed in book-title marks', () => {
+  it.each([
+    ['《name》', true],
+    ['《#》_<name>', true],
+    ['《###：5》', true],
+    ['《date.modify:YYYY》', true],
+    ['《三体》第<#>部', false],
+    ['《》', false],
+    ['<name>', false],
+  ])('%s is pointed out: %s', (template, pointed) => {
+    expect(hasChineseBracketPlaceholder(template)).toBe(pointed)
+  })
+
+  it('are kept as text', () => {
+    expect(templateEngine('《name》_<#>').processFileName('a.txt', 0, MODIFIED)).toBe(
+      '《name》_1.txt',
     )
   })
 })

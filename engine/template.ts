@@ -179,6 +179,25 @@ function readPlaceholder(content: string): Placeholder | null {
   return null
 }
 
+const CHINESE_BRACKETED = /《([^《》]*)》/g
+
+/**
+ * Whether the template holds a placeholder written in Chinese book-title marks (《name》, 《#》),
+ * as a Chinese input method types them. Such text stays text (《》 are common in real names); the
+ * editor points the user to the ASCII angle brackets.
+ */
+export function hasChineseBracketPlaceholder(template: string): boolean {
+  for (const match of template.matchAll(CHINESE_BRACKETED)) {
+    try {
+      if (readPlaceholder(match[1]!.replace(/：/g, ':')) !== null) return true
+    } catch {
+      // A date pattern that does not compile is not worth the hint either way.
+      return true
+    }
+  }
+  return false
+}
+
 /** Reads a template into literal texts and placeholders. */
 export function parseTemplate(template: string): ParsedTemplate {
   const parts: Array<string | Placeholder> = []

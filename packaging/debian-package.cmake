@@ -26,8 +26,10 @@ set(CPACK_STRIP_FILES ON)
 # brings its data files (libqt6webengine6-data).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The user interface is Chinese: without a CJK font its texts are empty boxes, and without
-# Qt's translations its file dialogs are English.
+# Qt's translations its file dialogs are English. Chinese is typed through an input method:
+# IBus's Qt plugin is part of Qt, fcitx5's comes in its own package. On a Wayland session Qt
+# needs its Wayland plugin to run as a native Wayland window.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-translations-l10n")
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-translations-l10n, fcitx5-frontend-qt6, qt6-wayland")
 
 include(CPack)

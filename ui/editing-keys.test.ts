@@ -58,4 +58,23 @@ describe('routeEditingKeys', () => {
     expect(activate.mock.calls).toEqual(toMenu ? [['undo']] : [])
     expect(event.defaultPrevented).toBe(toMenu)
   })
+
+  it.each(['z', 'a'])(
+    'Ctrl+%s during a composition edits neither the field nor the list',
+    (key) => {
+      document.body.innerHTML = '<input type="text">'
+      const activate = vi.fn()
+      stop = routeEditingKeys(window, activate)
+      const event = press({
+        key,
+        ctrlKey: true,
+        isComposing: true,
+        bubbles: true,
+        cancelable: true,
+      })
+      document.body.firstElementChild!.dispatchEvent(event)
+      expect(event.defaultPrevented).toBe(true)
+      expect(activate).not.toHaveBeenCalled()
+    },
+  )
 })

@@ -51,9 +51,15 @@ export function routeEditingKeys(
   activateMenuItem: (id: string) => unknown,
 ): () => void {
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.isComposing) return
     const item = editingMenuItem(event)
-    if (!item || isTextField(event.composedPath()[0] ?? null)) return
+    if (!item) return
+    // While an input method composes, the key belongs to it: the field behind the
+    // composition must not undo or select, and the menu must not act either.
+    if (event.isComposing || event.keyCode === 229) {
+      event.preventDefault()
+      return
+    }
+    if (isTextField(event.composedPath()[0] ?? null)) return
     // Taken here, the key neither selects the page's text nor goes back to
     // the host unused.
     event.preventDefault()

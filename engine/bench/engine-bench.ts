@@ -1,8 +1,17 @@
 // Times one preview pass (a fresh engine, then every name in list order) over synthetic names,
 // for each rule alone and for all six together, beside a trivial pass that only appends a
-// character to every name.
+// character to every name. Then the character conversion rule over 10,000 Chinese names: the
+// dictionaries' load, the first pass, and a keystroke in another rule's field with the
+// conversion on beside the same keystroke with it off.
 
-import { createDefaultRuleSet, prepareRenameEngine, RenameEngine, type RuleSet } from '../index'
+import {
+  ConversionCache,
+  createDefaultRuleSet,
+  prepareCharacterConversion,
+  prepareRenameEngine,
+  RenameEngine,
+  type RuleSet,
+} from '../index'
 
 const SIZES = [10_000, 100_000]
 const RUNS = 7
@@ -120,6 +129,11 @@ function floorPass(names: string[]): string[] {
 
 export async function runBenchmark(): Promise<void> {
   await prepareRenameEngine()
+  await runSixRulesBenchmark()
+  await runConversionBenchmark()
+}
+
+async function runSixRulesBenchmark(): Promise<void> {
   console.log(`Median of ${RUNS} passes (after one warm-up pass), in milliseconds.\n`)
   const rows: string[][] = [['pass', ...SIZES.flatMap((size) => [`${size}`, '× floor', 'aim', ''])]]
   const names = new Map(SIZES.map((size) => [size, syntheticNames(size)]))
@@ -143,6 +157,136 @@ export async function runBenchmark(): Promise<void> {
     })
     rows.push([scenario.label, ...cells])
   }
+  const widths = rows[0]!.map((_, column) => Math.max(...rows.map((row) => row[column]!.length)))
+  for (const row of rows) {
+    console.log(
+      row
+        .map((cell, column) =>
+          column === 0 ? cell.padEnd(widths[column]!) : cell.padStart(widths[column]!),
+        )
+        .join('  '),
+    )
+  }
+}
+
+const CHINESE_WORDS = [
+  '照片',
+  '视频',
+  '会议记录',
+  '头发',
+  '软件',
+  '网络',
+  '重庆',
+  '银行',
+  '长城',
+  '音乐',
+  '电视剧',
+  '第十二集',
+  '北京',
+  '发展',
+  '历史',
+  '学习资料',
+  '简历',
+  '合同',
+  '发票',
+  '项目',
+  '计划',
+  '总结',
+  '游戏',
+  '截图',
+  '录音',
+  '动画',
+  '纪录片',
+  '婚礼',
+  '毕业',
+  '旅行',
+]
+
+/** 10,000 names of Chinese words, numbers and extensions, each one different. */
+function chineseNames(count: number): string[] {
+  const n = CHINESE_WORDS.length
+  const extensions = ['.jpg', '.mp4', '.docx', '.pdf', '']
+  return Array.from(
+    { length: count },
+    (_, i) =>
+      `${CHINESE_WORDS[i % n]}${CHINESE_WORDS[Math.floor(i / n) % n]}_${i}${extensions[i % 5]}`,
+  )
+}
+
+/** One pass as the preview makes it: a fresh engine that keeps conversions in `cache`. */
+function conversionPass(rules: RuleSet, names: string[], cache: ConversionCache): string[] {
+  const engine = new RenameEngine(rules, { conversionCache: cache })
+  const out = new Array<string>(names.length)
+  for (let i = 0; i < names.length; i++) out[i] = engine.processFileName(names[i]!, i, 0)
+  return out
+}
+
+/**
+ * Median time of RUNS keystrokes: each types one more character into the field `type` writes,
+ * then runs a pass. The cache is the preview's, kept from pass to pass.
+ */
+function timeKeystrokes(type: (step: number) => void, pass: () => string[]): number {
+  type(0)
+  pass()
+  const times: number[] = []
+  for (let run = 1; run <= RUNS; run++) {
+    type(run)
+    const started = performance.now()
+    pass()
+    times.push(performance.now() - started)
+  }
+  return median(times)
+}
+
+export async function runConversionBenchmark(): Promise<void> {
+  const size = 10_000
+  const names = chineseNames(size)
+  const rules = createDefaultRuleSet()
+  Object.assign(rules.convert, {
+    enabled: true,
+    scriptEnabled: true,
+    scriptConversion: 's2t',
+    pinyinEnabled: true,
+    pinyinSeparator: 'space',
+  })
+  const loadStarted = performance.now()
+  await prepareCharacterConversion(rules.convert, undefined, async () => {})
+  const load = performance.now() - loadStarted
+
+  const firstStarted = performance.now()
+  conversionPass(rules, names, new ConversionCache())
+  const first = performance.now() - firstStarted
+
+  // Keystrokes in the replace rule's field, which search for text the names do not hold, so the
+  // names the conversion receives stay the same; and in the insert rule's field, which puts the
+  // typed text at the end of every name, so every name it receives is new.
+  const cache = new ConversionCache()
+  const rows: string[][] = [['keystroke, 10,000 names', 'off', 'on', '× off']]
+  for (const [label, field] of [
+    ['replace text not found', 'replace'],
+    ['insert text at the end', 'insert'],
+  ] as const) {
+    const type = (step: number) => {
+      if (field === 'replace') {
+        Object.assign(rules.replace, { enabled: true, searchText: 'zz'.repeat(step + 1) })
+      } else {
+        Object.assign(rules.insert, { enabled: true, position: 'end', text: 'v'.repeat(step + 1) })
+      }
+    }
+    rules.convert.enabled = false
+    const off = timeKeystrokes(type, () => conversionPass(rules, names, cache))
+    rules.convert.enabled = true
+    const on = timeKeystrokes(type, () => conversionPass(rules, names, cache))
+    rows.push([label, off.toFixed(2), on.toFixed(2), (on / off).toFixed(2)])
+    rules.replace.enabled = false
+    rules.insert.enabled = false
+  }
+
+  console.log(
+    '\nCharacter conversion (简体→繁体 and pinyin), 10,000 Chinese names, in milliseconds.\n',
+  )
+  console.log(`dictionary load (first use, one time): ${load.toFixed(0)}`)
+  console.log(`first pass (nothing cached):           ${first.toFixed(2)}`)
   const widths = rows[0]!.map((_, column) => Math.max(...rows.map((row) => row[column]!.length)))
   for (const row of rows) {
     console.log(

@@ -48,6 +48,9 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
+/** The desktop entry's name without ".desktop"; the package checks find it in the program. */
+constexpr char kDesktopFileName[] = "org.quorrel.Quorrel";
+
 int runApplication(int argc, char** argv, const std::function<PageServices()>& makeServices) {
     previousMessageHandler = qInstallMessageHandler(onQtMessage);
     try {
@@ -55,6 +58,8 @@ int runApplication(int argc, char** argv, const std::function<PageServices()>& m
         registerPageScheme();
         QApplication::setApplicationName(QStringLiteral("Quorrel"));
         QApplication::setApplicationVersion(QStringLiteral(QUORREL_VERSION));
+        // Wayland desktops match the window to its desktop entry by this name (its app id).
+        QApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
         QApplication app(argc, argv);
         app.setWindowIcon(QIcon(QStringLiteral(":/icons/quorrel.png")));
         installQtChineseTranslations(app);

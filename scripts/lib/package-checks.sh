@@ -51,6 +51,22 @@ package_check_depends_on_the_webengine_runtime() {
     { echo "libqt6webenginecore6 no longer brings libqt6webengine6-data"; return 1; }
 }
 
+# Chinese typed through fcitx5 needs its Qt 6 plugin; a Wayland session needs Qt's Wayland plugin.
+package_check_recommends_the_input_method_and_wayland_plugins() {
+  local recommends package
+  recommends="$(dpkg-deb --field "$PACKAGE_CHECK_DEB" Recommends)"
+  echo "Recommends: $recommends"
+  for package in fcitx5-frontend-qt6 qt6-wayland; do
+    grep -Eq "(^|, )$package( |,|$)" <<<"$recommends" || { echo "no $package"; return 1; }
+  done
+}
+
+# Wayland desktops match the window to its entry by the desktop file name the program sets.
+package_check_program_names_its_desktop_entry() {
+  grep -qaF "$QUORREL_APP_ID" "$PACKAGE_CHECK_ROOT/usr/bin/quorrel" ||
+    { echo "the program does not set $QUORREL_APP_ID as its desktop file name"; return 1; }
+}
+
 package_check_desktop_entry_is_valid() {
   desktop-file-validate "$PACKAGE_CHECK_ROOT/usr/share/applications/$QUORREL_APP_ID.desktop"
 }

@@ -186,6 +186,23 @@ describe('the About page', () => {
     assert.deepEqual(await texts(page, '.contact-email'), ['team@quorrel.test'])
   })
 
+  test('carries the licence texts of the conversion dictionaries and libraries', async () => {
+    assert.deepEqual(await texts(page, '.licence-notices .notice-name'), [
+      'OpenCC 词典',
+      'opencc-js',
+      'pinyin-pro',
+    ])
+    const licences = await page.$$eval('.licence-notices .notice-text', (all) =>
+      all.map((text) =>
+        text.textContent
+          .split('\n')
+          .find((line) => line.trim() !== '')
+          .trim(),
+      ),
+    )
+    assert.deepEqual(licences, ['Apache License', 'MIT License', 'MIT License'])
+  })
+
   test('keeps each description line and the motto on one line in the window as it opens', async () => {
     // Counted as the lines the text's boxes start on, once the entry animations have ended.
     await sleep(1200)

@@ -3,8 +3,14 @@
 // engine cannot drift apart unnoticed. Where they already disagree, the test pins down both
 // sides and says why.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createDefaultRuleSet, prepareRenameEngine, RenameEngine } from '@engine/index'
 import {
+  createDefaultRuleSet,
+  prepareCharacterConversion,
+  prepareRenameEngine,
+  RenameEngine,
+} from '@engine/index'
+import {
+  conversionExamples,
   metadataExamples,
   metadataVariables,
   templateExampleSlides,
@@ -154,4 +160,17 @@ describe('the custom script examples', () => {
     expect(example.output).toBe('document_2.5MB.pdf')
     expect(runScript(example.code, example.input, MODIFIED_IN_JANUARY)).toBe('document_0.0MB.pdf')
   })
+})
+
+describe('the character conversion examples', () => {
+  it.each(conversionExamples)(
+    '$operation turns $name into its written result',
+    async ({ settings, name, result }) => {
+      const rules = createDefaultRuleSet()
+      Object.assign(rules.convert, { enabled: true }, settings)
+      await prepareCharacterConversion(rules.convert)
+      expect(new RenameEngine(rules).processFileName(name, 0, MODIFIED_IN_JANUARY)).toBe(result)
+    },
+    60_000,
+  )
 })

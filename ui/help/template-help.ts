@@ -1,6 +1,8 @@
-// The template-variables dialog's texts: the placeholders on its first slide and the worked
-// examples on the three after it. Every result is written out as the user would see it; none is
-// computed here.
+// The template-variables dialog's texts: the placeholders on its first slide, the worked
+// examples on the slides after it, and the character conversions on the last. Every result is
+// written out as the user would see it; none is computed here.
+
+import type { ConvertRule } from '@engine/index'
 
 export type ChipKind = 'primary' | 'success' | 'warning' | 'info' | 'danger'
 
@@ -139,5 +141,59 @@ export const metadataExamples: [MetadataExample, MetadataExample] = [
     template: '<artist> - <title>',
     result: '周杰伦 - 晴天.mp3',
     description: '读取歌曲的ID3标签',
+  },
+]
+
+/** A worked example of the "字符转换" rule: the operation as its tab sets it, a name, its new name. */
+export interface ConversionExample {
+  operation: string
+  /** The rule's fields that the example switches on, for the test that holds it to the engine. */
+  settings: Partial<ConvertRule>
+  name: string
+  result: string
+}
+
+export const conversionExamples: ConversionExample[] = [
+  {
+    operation: '简体→繁体（台湾用词）',
+    settings: { scriptEnabled: true, scriptConversion: 's2twp' },
+    name: '鼠标软件说明.pdf',
+    result: '滑鼠軟體說明.pdf',
+  },
+  {
+    operation: '繁体→简体',
+    settings: { scriptEnabled: true, scriptConversion: 't2s' },
+    name: '頭髮護理.mp4',
+    result: '头发护理.mp4',
+  },
+  {
+    operation: '汉字转拼音：全拼，空格分隔，首字母大写',
+    settings: { pinyinEnabled: true, pinyinSeparator: 'space', pinyinCase: 'capitalized' },
+    name: '重庆银行.jpg',
+    result: 'Chong Qing Yin Hang.jpg',
+  },
+  {
+    operation: '汉字转拼音：首字母',
+    settings: { pinyinEnabled: true, pinyinStyle: 'initials' },
+    name: '长城游记.docx',
+    result: 'ccyj.docx',
+  },
+  {
+    operation: '全角→半角',
+    settings: { widthEnabled: true },
+    name: 'ＤＳＣ０１２３（１）.jpg',
+    result: 'DSC0123(1).jpg',
+  },
+  {
+    operation: '中文数字→阿拉伯数字',
+    settings: { numeralEnabled: true },
+    name: '第十二集.mp4',
+    result: '第12集.mp4',
+  },
+  {
+    operation: '每个单词首字母大写',
+    settings: { caseEnabled: true, letterCase: 'titleCase' },
+    name: 'my holiday-photo.jpg',
+    result: 'My Holiday-Photo.jpg',
   },
 ]

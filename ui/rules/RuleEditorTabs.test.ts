@@ -37,7 +37,7 @@ function checkbox(pane: Pane, text: string) {
 }
 
 describe('RuleEditorTabs', () => {
-  it('opens on the replace tab with the six tabs in editing order and no dot', () => {
+  it('opens on the replace tab with the seven tabs in editing order and no dot', () => {
     const { wrapper } = mountTabs()
     const tabs = wrapper.findAll('.el-tabs__item')
     expect(tabs.map((tab) => tab.text())).toEqual([
@@ -47,6 +47,7 @@ describe('RuleEditorTabs', () => {
       '全新命名',
       '正则替换',
       '自定义JS',
+      '字符转换',
     ])
     expect(wrapper.get('#tab-replace').classes()).toContain('is-active')
     expect(wrapper.findAll('.enabled-dot')).toHaveLength(0)
@@ -168,6 +169,47 @@ describe('RuleEditorTabs', () => {
     Object.assign(expected.regex, { pattern: '(\\d+)', replacement: '#$1' })
     expected.customJS.code = 'function rename() { return "x" }'
     expect(ruleSet).toEqual(expected)
+  })
+
+  it("shows the conversion fields of the user's own words only under their switched-on operation", async () => {
+    const { ruleSet, pane } = mountTabs()
+    const operations = ['简繁转换', '汉字转拼音', '全角/半角', '中文数字', '大小写']
+    expect(rowLabels(pane('convert'))).toEqual(operations)
+    const switches = pane('convert')
+      .findAll('.el-checkbox')
+      .filter((box) => box.text() === '启用')
+    await switches[0]!.get('input').setValue(true)
+    await switches[1]!.get('input').setValue(true)
+    await switches[4]!.get('input').setValue(true)
+    expect(rowLabels(pane('convert'))).toEqual([
+      '简繁转换',
+      '自定义词语',
+      '汉字转拼音',
+      '自定义读音',
+      '全角/半角',
+      '中文数字',
+      '大小写',
+    ])
+    await pane('convert').findAll('textarea')[1]!.setValue('重庆=chong qing')
+    const expected = createDefaultRuleSet().convert
+    Object.assign(expected, {
+      scriptEnabled: true,
+      pinyinEnabled: true,
+      caseEnabled: true,
+      customReadings: '重庆=chong qing',
+    })
+    expect(ruleSet.convert).toEqual(expected)
+  })
+
+  it('points to the ASCII angle brackets under a template typed with 《》', async () => {
+    const { ruleSet, pane } = mountTabs()
+    const hint = () => pane('newName').find('.bracket-hint')
+    ruleSet.newName.template = '《三体》_<#>'
+    await nextTick()
+    expect(hint().exists()).toBe(false)
+    ruleSet.newName.template = '《name》_<#>'
+    await nextTick()
+    expect(hint().text()).toBe('使用英文尖括号 < > 来引用变量')
   })
 
   it('leaves an emptied number field without a value and raises a committed value to the minimum', async () => {

@@ -28,7 +28,7 @@ export function createBatchPage() {
   const view = reactive({
     mode: 'preview' as ViewMode,
     showPath: false,
-    sort: { prop: '', order: null } as SortConfig,
+    sort: { prop: '', order: null, natural: true } as SortConfig,
   })
   const { preview, rowNotes, cleanedNotes, pass, recomputePreview, settledPreview } = usePreview({
     ruleSet,

@@ -7,6 +7,7 @@
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
 import { isChanged, type PreviewRow } from '../types'
 import { fileKey } from '../paths/path-style'
+import { compareNaturally } from './name-order'
 
 export const BATCH_SIZE = 200
 export const LOAD_DELAY_MS = 100
@@ -18,6 +19,8 @@ export type SortOrder = 'ascending' | 'descending' | null
 export interface SortConfig {
   prop: string
   order: SortOrder
+  /** Text in natural order ("自然排序"): numbers by value, Chinese by its reading. */
+  natural?: boolean
 }
 
 /** How far the table's body is scrolled, as the renderer measures it. */
@@ -33,8 +36,9 @@ const valueOf = (row: PreviewRow, prop: string): SortValue =>
   (row[prop as keyof PreviewRow] as SortValue | undefined) ?? ''
 
 /**
- * Rows in the order of the sorted column: text by its UTF-16 code units,
- * numbers by value, a missing value as empty text. Rows with equal values keep
+ * Rows in the order of the sorted column: text by its UTF-16 code units, or
+ * in natural order when the sort says so, numbers by value, a missing value as
+ * empty text. Rows with equal values keep
  * their preview order, in either direction. Each row's value is taken once,
  * so sorting 100,000 rows costs one lookup per row and compares plain values.
  */
@@ -42,7 +46,7 @@ export function sortRows<Row extends PreviewRow>(
   rows: readonly Row[],
   sort: SortConfig,
 ): readonly Row[] {
-  const { prop, order } = sort
+  const { prop, order, natural = false } = sort
   if (!prop || !order) return rows
   const direction = order === 'descending' ? -1 : 1
   const values = rows.map((row) => valueOf(row, prop))
@@ -51,6 +55,10 @@ export function sortRows<Row extends PreviewRow>(
     const left = values[a] as SortValue
     const right = values[b] as SortValue
     if (left === right) return a - b
+    if (natural && typeof left === 'string' && typeof right === 'string') {
+      const order = compareNaturally(left, right)
+      return order === 0 ? a - b : order * direction
+    }
     return (left > right ? 1 : -1) * direction
   })
   return places.map((k) => rows[k] as Row)
@@ -87,12 +95,13 @@ export function useFileTable({ items, view }: FileTableOptions) {
     { shown: [], sort: { prop: '', order: null }, sorted: [] }
   const sortedRows = computed(() => {
     const shown = shownRows.value
-    const sort = { prop: view.sort.prop, order: view.sort.order }
+    const sort = { prop: view.sort.prop, order: view.sort.order, natural: view.sort.natural }
     const last = lastSort
     if (
       sort.prop !== 'newName' &&
       sort.prop === last.sort.prop &&
       sort.order === last.sort.order &&
+      sort.natural === last.sort.natural &&
       sameRows(shown, last.shown)
     ) {
       return last.sorted.slice()

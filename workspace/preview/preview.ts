@@ -18,7 +18,10 @@ import {
   type WatchStopHandle,
 } from 'vue'
 import {
+  characterConversionReady,
+  ConversionCache,
   missingMetadataText,
+  prepareCharacterConversion,
   prepareRenameEngine,
   RenameEngine,
   ruleSetUsesMetadata,
@@ -348,8 +351,10 @@ export function usePreview({
     running: false,
     done: 0,
     total: 0,
-    phase: 'names' as 'names' | 'metadata',
+    phase: 'names' as 'names' | 'metadata' | 'dictionary',
   })
+  /** The character conversions' results, kept from pass to pass while their settings hold. */
+  const conversionCache = new ConversionCache()
   const rowKeeper = new RowKeeper()
   const metadata = new MetadataCache()
   let metadataFiles: readonly FileEntry[] | null = null
@@ -400,6 +405,28 @@ export function usePreview({
     }
   }
 
+  /**
+   * Loads the dictionaries of the switched-on character conversions, shown as the pass's
+   * progress (dictionary words built); false when a newer pass took over meanwhile. Each is
+   * loaded once for the page's life, so later passes do not wait.
+   */
+  async function loadConversions(rules: RuleSet, stillWanted: () => boolean): Promise<boolean> {
+    pass.phase = 'dictionary'
+    pass.running = true
+    pass.done = 0
+    try {
+      await prepareCharacterConversion(rules.convert, (done, total) => {
+        if (!stillWanted()) return
+        pass.done = done
+        pass.total = total
+      })
+      return stillWanted()
+    } finally {
+      pass.phase = 'names'
+      pass.done = 0
+    }
+  }
+
   async function runPass(number: number): Promise<PassOutcome> {
     const files = fileStore.files
     if (files.length === 0) {
@@ -416,8 +443,11 @@ export function usePreview({
       const rules = toRaw(ruleSet)
       const usesMetadata = ruleSetUsesMetadata(rules)
       if (usesMetadata && !(await readNeededMetadata(files, stillWanted))) return await latest
+      if (!characterConversionReady(rules.convert) && !(await loadConversions(rules, stillWanted)))
+        return await latest
+      pass.total = files.length
       const started = performance.now()
-      const engine = new RenameEngine(rules, { nameSystem: nameSystem() })
+      const engine = new RenameEngine(rules, { nameSystem: nameSystem(), conversionCache })
       const names = await computeNewNames(
         files,
         toRaw(filters.value),
@@ -500,7 +530,9 @@ export function usePreview({
     // Numbers that follow the table follow its sort and view mode.
     watch(
       () =>
-        ruleSet.numberByTableOrder && view ? [view.mode, view.sort.prop, view.sort.order] : null,
+        ruleSet.numberByTableOrder && view
+          ? [view.mode, view.sort.prop, view.sort.order, view.sort.natural]
+          : null,
       (now, before) => {
         if (now !== null || before !== null) scheduler.schedule()
       },

@@ -60,6 +60,25 @@ function everyRuleChanged(): RuleSet {
     processExt: true,
     code: 'function rename({ name }) {\n  return name + "\\n"\n}',
   })
+  Object.assign(ruleSet.convert, {
+    enabled: true,
+    processExt: true,
+    scriptEnabled: true,
+    scriptConversion: 'tw2s',
+    customWords: '乾隆=乾隆\n台湾=臺灣',
+    pinyinEnabled: true,
+    pinyinStyle: 'initials',
+    pinyinTone: 'numbers',
+    pinyinSeparator: 'underscore',
+    pinyinCase: 'capitalized',
+    customReadings: '重庆=chong qing',
+    widthEnabled: true,
+    widthConversion: 'toFull',
+    numeralEnabled: true,
+    numeralConversion: 'toChinese',
+    caseEnabled: true,
+    letterCase: 'sentenceCase',
+  })
   return ruleSet
 }
 
@@ -268,6 +287,11 @@ describe('rule file', () => {
       bad: 'an unknown choice',
       text: file({ rules: { insert: { sequenceType: 'greek' } } }),
       reason: 'insert.sequenceType 的值无效',
+    },
+    {
+      bad: 'an unknown conversion',
+      text: file({ rules: { convert: { scriptConversion: 's2jp' } } }),
+      reason: 'convert.scriptConversion 的值无效',
     },
     {
       bad: 'a long fill character',

@@ -1,4 +1,4 @@
-// A rule set kept in a file the user owns: the six rules' settings and the
+// A rule set kept in a file the user owns: the rules' settings and the
 // active filters as JSON. Reading checks the whole file before anything of
 // it is used, so a bad file changes nothing on the page.
 
@@ -40,6 +40,16 @@ export const RULE_FIELD_CHOICES: Partial<Record<RuleName, Record<string, readonl
     type: ['text', 'sequence'],
     position: ['start', 'end', 'afterN', 'beforeN', 'afterString', 'beforeString'],
     sequenceType: ['arabic', 'chineseSmall', 'chineseBig', 'englishLower', 'englishUpper', 'roman'],
+  },
+  convert: {
+    scriptConversion: ['s2t', 's2tw', 's2twp', 's2hk', 't2s', 'tw2s', 'hk2s'],
+    pinyinStyle: ['full', 'initials'],
+    pinyinTone: ['none', 'marks', 'numbers'],
+    pinyinSeparator: ['none', 'space', 'hyphen', 'underscore'],
+    pinyinCase: ['lower', 'capitalized', 'upper'],
+    widthConversion: ['toHalf', 'toFull'],
+    numeralConversion: ['toArabic', 'toChinese'],
+    letterCase: ['lower', 'upper', 'titleCase', 'sentenceCase'],
   },
 }
 

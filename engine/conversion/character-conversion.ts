@@ -1,0 +1,175 @@
+// The "字符转换" rule: the five conversions, each when switched on, in this order: 简繁, 拼音,
+// 全角/半角, 中文数字, 大小写. A conversion's dictionaries must be loaded first
+// (prepareCharacterConversion); the results are kept per distinct input in a ConversionCache,
+// which the preview keeps from pass to pass, so a keystroke in another rule's field converts
+// only the names whose input it changed.
+
+import { getFileNameParts } from '../file-name'
+import type { NameSystem } from '../metadata'
+import type { ConvertRule } from '../rule-set'
+import { convertNumerals } from './chinese-numerals'
+import { convertLetterCase } from './letter-case'
+import { loadPinyin, pinyinLoaded, toPinyin } from './pinyin'
+import {
+  loadScriptConversion,
+  scriptConverter,
+  type LoadProgress,
+  type Pause,
+} from './script-conversion'
+import { parseUserPairs, splitByUserPairs, type UserPairs } from './user-pairs'
+import { convertWidth } from './width'
+
+/** Thrown when a conversion is asked for before its dictionaries are loaded. */
+export class ConversionNotReadyError extends Error {
+  constructor() {
+    super('字符转换的词典尚未加载')
+    this.name = 'ConversionNotReadyError'
+  }
+}
+
+/** Whether every conversion the rule has switched on can run now. */
+export function characterConversionReady(rule: ConvertRule): boolean {
+  if (!rule.enabled) return true
+  if (rule.scriptEnabled && !scriptConverter(rule.scriptConversion)) return false
+  if (rule.pinyinEnabled && !pinyinLoaded()) return false
+  return true
+}
+
+/**
+ * Loads what the rule's switched-on conversions need, reporting the dictionary words built of
+ * how many. Loading happens once for the life of the page.
+ */
+export async function prepareCharacterConversion(
+  rule: ConvertRule,
+  onProgress?: LoadProgress,
+  pause?: Pause,
+): Promise<void> {
+  if (!rule.enabled) return
+  const loads: Promise<void>[] = []
+  if (rule.pinyinEnabled) loads.push(loadPinyin())
+  if (rule.scriptEnabled) loads.push(loadScriptConversion(rule.scriptConversion, onProgress, pause))
+  await Promise.all(loads)
+}
+
+/** The fields of the rule that a converted text depends on. */
+const SETTINGS: readonly (keyof ConvertRule)[] = [
+  'processExt',
+  'scriptEnabled',
+  'scriptConversion',
+  'customWords',
+  'pinyinEnabled',
+  'pinyinStyle',
+  'pinyinTone',
+  'pinyinSeparator',
+  'pinyinCase',
+  'customReadings',
+  'widthEnabled',
+  'widthConversion',
+  'numeralEnabled',
+  'numeralConversion',
+  'caseEnabled',
+  'letterCase',
+]
+
+/** Results kept past one pass: more than this many inputs start the cache afresh. */
+const CACHE_LIMIT = 200_000
+
+/** Converted texts by their input, for one setting of the conversions. */
+export class ConversionCache {
+  private kept: Partial<ConvertRule> = {}
+  private system: NameSystem | null = null
+  private results = new Map<string, string>()
+  private words: UserPairs | null = null
+  private readings: UserPairs | null = null
+
+  /** Forgets what was kept when the settings differ from those it was kept for. */
+  settle(rule: ConvertRule, system: NameSystem): void {
+    let same = system === this.system && this.results.size < CACHE_LIMIT
+    for (let i = 0; same && i < SETTINGS.length; i++) {
+      const field = SETTINGS[i]!
+      same = rule[field] === this.kept[field]
+    }
+    if (same) return
+    this.kept = { ...rule }
+    this.system = system
+    this.results = new Map()
+    this.words = parseUserPairs(rule.scriptEnabled ? rule.customWords : '')
+    this.readings = parseUserPairs(rule.pinyinEnabled ? rule.customReadings : '')
+  }
+
+  get(text: string): string | undefined {
+    return this.results.get(text)
+  }
+
+  set(text: string, converted: string): void {
+    this.results.set(text, converted)
+  }
+
+  get userWords(): UserPairs {
+    return this.words!
+  }
+
+  get userReadings(): UserPairs {
+    return this.readings!
+  }
+}
+
+/** The text through each switched-on conversion, without the cache. */
+function convertText(
+  text: string,
+  rule: ConvertRule,
+  system: NameSystem,
+  cache: ConversionCache,
+): string {
+  let current = text
+  if (rule.scriptEnabled) {
+    const convert = scriptConverter(rule.scriptConversion)
+    if (!convert) throw new ConversionNotReadyError()
+    let converted = ''
+    for (const piece of splitByUserPairs(current, cache.userWords)) {
+      converted += 'word' in piece ? piece.replacement : convert(piece.text)
+    }
+    current = converted
+  }
+  if (rule.pinyinEnabled) {
+    if (!pinyinLoaded()) throw new ConversionNotReadyError()
+    current = toPinyin(
+      current,
+      {
+        style: rule.pinyinStyle,
+        tone: rule.pinyinTone,
+        separator: rule.pinyinSeparator,
+        letterCase: rule.pinyinCase,
+      },
+      cache.userReadings,
+    )
+  }
+  if (rule.widthEnabled) current = convertWidth(current, rule.widthConversion, system)
+  if (rule.numeralEnabled) current = convertNumerals(current, rule.numeralConversion)
+  if (rule.caseEnabled) current = convertLetterCase(current, rule.letterCase)
+  return current
+}
+
+/**
+ * The name converted (its base name only, unless the rule works on the extension too), from the
+ * cache when it was converted before under the same settings. Throws ConversionNotReadyError
+ * when a switched-on conversion is not loaded.
+ */
+export function convertName(
+  name: string,
+  rule: ConvertRule,
+  system: NameSystem,
+  cache: ConversionCache,
+): string {
+  cache.settle(rule, system)
+  const kept = cache.get(name)
+  if (kept !== undefined) return kept
+  let converted: string
+  if (rule.processExt) converted = convertText(name, rule, system, cache)
+  else {
+    const { name: base, extension } = getFileNameParts(name)
+    converted = convertText(base, rule, system, cache) + extension
+  }
+  cache.set(name, converted)
+  return converted
+}
