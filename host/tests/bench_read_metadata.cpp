@@ -1,5 +1,6 @@
-// Times read_metadata's reading over every file of a folder; prints the median of several runs
-// as "milliseconds files files_with_time_taken".
+// Times read_metadata's reading over every file of a folder, by the reader processes as the
+// program reads it; prints the median of several runs as
+// "milliseconds files files_with_time_taken".
 #include <dirent.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../metadata/bounded_reading.h"
+#include "../metadata/reader_processes.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     std::size_t withTime = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const auto readings = quorrel::metadata::readAllBounded(paths);
+        // Started afresh each run, as at the first read of a session.
+        quorrel::metadata::ReaderProcesses readers({QUORREL_METADATA_READER});
+        const auto readings = readers.readAll(paths);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
