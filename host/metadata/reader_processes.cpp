@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr auto kGatherAnswers = std::chrono::milliseconds(2);
+
 // One caller's paths and, as they come, their readings.
 struct Request {
     std::vector<std::string> paths;
@@ -258,7 +260,11 @@ void ReaderProcesses::State::run(std::unique_lock<std::mutex>& lock) {
         }
         const int timeout = pollTimeout(Clock::now());
         lock.unlock();
-        ::poll(watched.data(), watched.size(), timeout);
+        if (::poll(watched.data(), watched.size(), timeout) > 0 && watched[0].revents == 0) {
+            // Answers come one file at a time; waking for each would cost more than reading
+            // the file. A moment lets a few gather, to be taken at once.
+            std::this_thread::sleep_for(kGatherAnswers);
+        }
         lock.lock();
         char drained[64];
         while (::read(wake[0], drained, sizeof drained) > 0) {
