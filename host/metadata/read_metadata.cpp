@@ -34,7 +34,7 @@ fs::Result<File> openRegularFile(const std::string& path) {
         ::close(descriptor);
         return fs::Result<File>::failure(reason::kNotAFile);
     }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: reads of a regular file ignore it.
     File file(::fdopen(descriptor, "rb"));
     if (!file) {
         const int error = errno;

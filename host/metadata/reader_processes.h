@@ -23,7 +23,7 @@ struct ReaderSettings {
     unsigned processes = 0;
     std::uint64_t memoryLimit = kReaderMemoryLimit;
     // The most paths handed to one process ahead of its answers.
-    std::size_t pathsAhead = 128;
+    std::size_t pathsAhead = 512;
 };
 
 // Reads metadata in reader processes that it starts, so that a file that hangs or crashes a
