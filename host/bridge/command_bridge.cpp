@@ -12,6 +12,7 @@
 #include "../fs/file_commands.h"
 #include "../fs/json_text.h"
 #include "../fs/path_rules.h"
+#include "../metadata/reader_processes.h"
 #include "../rules/rule_file.h"
 #include "../rules/rule_file_access.h"
 #include "batch_journal.h"
@@ -225,8 +226,12 @@ const std::vector<Command>& commandTable() {
          undoRenameMove},
         {"read_metadata",
          {{"paths", ArgumentType::StringList}},
-         Thread::WorkerPool,
+         Thread::MetadataReaders,
          Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
          readMetadata},
         {"write_rule_file",
          {{"path", ArgumentType::String}, {"content", ArgumentType::String}},
@@ -259,10 +264,18 @@ struct Dispatcher::PooledCall {
 };
 
 Dispatcher::Dispatcher(QObject* parent, const std::vector<Command>& commands)
-    : QObject(parent), commands_(commands), stopped_(std::make_shared<std::atomic<bool>>(false)) {}
+    : QObject(parent), commands_(commands), stopped_(std::make_shared<std::atomic<bool>>(false)) {
+    // The page keeps a few read_metadata calls in flight; the readers serve them together.
+    readingPool_.setMaxThreadCount(4);
+}
 
 Dispatcher::~Dispatcher() {
     stopped_->store(true);
+    if (metadataReaders_) metadataReaders_->stop();
+}
+
+void Dispatcher::setMetadataReaders(std::shared_ptr<metadata::ReaderProcesses> readers) {
+    metadataReaders_ = std::move(readers);
 }
 
 // A failure travels as a message whatever its command's row says.
@@ -315,6 +328,10 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
         }
         if (command->thread == Thread::OwnTask) {
             startOwnTask(*id, *command, std::move(values));
+            continue;
+        }
+        if (command->thread == Thread::MetadataReaders) {
+            startReading(*id, *command, std::move(values));
             continue;
         }
         group.push_back(
@@ -391,6 +408,23 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
         QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
                            progress] { return handler(arguments, *progress); }));
     ticker->start(kProgressInterval);
+}
+
+void Dispatcher::startReading(std::int64_t id, const Command& command, Arguments arguments) {
+    if (!metadataReaders_) {
+        metadataReaders_ = std::make_shared<metadata::ReaderProcesses>(
+            metadata::ReaderSettings{metadata::readerProgramBesideThisOne()});
+    }
+    auto* watcher = new QFutureWatcher<Reply>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, id, delivery = command.delivery] {
+                deliver({answerOf(id, delivery, watcher->result())});
+                watcher->deleteLater();
+            });
+    watcher->setFuture(QtConcurrent::run(
+        &readingPool_,
+        [handler = command.readingHandler, readers = metadataReaders_,
+         arguments = std::move(arguments)] { return handler(*readers, arguments); }));
 }
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {

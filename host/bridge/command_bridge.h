@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,10 @@
 
 #include "../journal/journal_format.h"
 #include "window_controls.h"
+
+namespace quorrel::metadata {
+class ReaderProcesses;
+}
 
 namespace quorrel::bridge {
 
@@ -28,8 +33,10 @@ enum class ArgumentType { String, StringList, Boolean };
 // Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
 // on the pool. OwnTask: long work, a pool task of its own per call, that
 // reports how far it has come. Window: at once, on the dispatcher's thread,
-// acting on the window through its WindowControls.
-enum class Thread { Main, WorkerPool, OwnTask, Window };
+// acting on the window through its WindowControls. MetadataReaders: each call
+// on a small pool of the dispatcher's own, where it waits for the metadata
+// reader processes, so that renames never queue behind slow reads.
+enum class Thread { Main, WorkerPool, OwnTask, Window, MetadataReaders };
 
 // How far an OwnTask call has come (files listed, say): the handler advances
 // it, the dispatcher reads it.
@@ -72,6 +79,8 @@ struct Command {
     journal::Step (*moveOf)(const Arguments&) = nullptr;
     // Instead of handler, for Thread::Window.
     Reply (*windowHandler)(WindowControls&, const Arguments&) = nullptr;
+    // Instead of handler, for Thread::MetadataReaders.
+    Reply (*readingHandler)(metadata::ReaderProcesses&, const Arguments&) = nullptr;
 };
 
 // The items of a StringList argument.
@@ -117,6 +126,11 @@ public:
     // Without it they fail.
     void setWindowControls(WindowControls* controls) { windowControls_ = controls; }
 
+    // The reader processes that the Thread::MetadataReaders commands read
+    // with. Without them, processes of the reader program beside this program
+    // are started at the first such call.
+    void setMetadataReaders(std::shared_ptr<metadata::ReaderProcesses> readers);
+
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
     static constexpr int kProgressInterval = 100;  // milliseconds
@@ -138,12 +152,17 @@ private:
     Reply windowCommand(const Command& command, const Arguments& arguments);
     void startGroup(std::vector<PooledCall> group);
     void startOwnTask(std::int64_t id, const Command& command, Arguments arguments);
+    void startReading(std::int64_t id, const Command& command, Arguments arguments);
     void deliver(const std::vector<Answer>& answers);
 
     const std::vector<Command>& commands_;
     std::shared_ptr<std::atomic<bool>> stopped_;
     std::shared_ptr<BatchJournal> journal_;
     WindowControls* windowControls_ = nullptr;
+    std::shared_ptr<metadata::ReaderProcesses> metadataReaders_;
+    // Last, so that it is the first to go: it waits for its calls, which the
+    // readers, stopped by then, have answered.
+    QThreadPool readingPool_;
 };
 
 }  // namespace quorrel::bridge

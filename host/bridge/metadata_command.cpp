@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "../metadata/bounded_reading.h"
-
 namespace quorrel::bridge {
 namespace {
 
@@ -45,8 +43,8 @@ std::vector<std::string> splitStringList(std::string_view joined) {
     }
 }
 
-Reply readMetadata(const Arguments& args) {
-    const auto readings = metadata::readAllBounded(splitStringList(args[0]));
+Reply readMetadata(metadata::ReaderProcesses& readers, const Arguments& args) {
+    const auto readings = readers.readAll(splitStringList(args[0]));
     QJsonArray answers;
     for (const metadata::MetadataReading& reading : readings) {
         if (reading.ok()) {

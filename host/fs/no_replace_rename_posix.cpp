@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "folder_lock.h"
 #include "no_replace_rename.h"
@@ -73,18 +71,6 @@ bool isSameEntry(const std::string& from, const std::string& to) {
            equalIgnoringAsciiCase(fromName, toName) && !isListed(folderOf(to), toName);
 }
 
-// The lock of the folder that to lands in, under one key for every spelling
-// of that folder: its real path, in lower case since the file systems that
-// need the lock mostly ignore case.
-std::string folderKey(const std::string& to) {
-    const std::string folder = folderOf(to);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    std::string key = real != nullptr ? real : folder;
-    std::free(real);
-    for (char& c : key) c = lowerAscii(c);
-    return key;
-}
-
 int plainRename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -93,16 +79,16 @@ int plainRename(const std::string& from, const std::string& to) {
 // case goes through, anything else is taken. Under the folder's lock, so that
 // no other of our renames takes the name between the look and the rename.
 int renameOntoItself(const std::string& from, const std::string& to) {
-    FolderLock lock(folderKey(to));
+    FolderLock lock(folderOf(to));
     return isSameEntry(from, to) ? plainRename(from, to) : EEXIST;
 }
 
 // Where the system can neither refuse to replace nor link (FAT and exFAT
-// through FUSE): look that the target is free, then rename. Other programs may
-// still race the two steps; our own renames into the folder wait for each
-// other.
+// through FUSE): look that the target is free, then rename. Our own renames
+// into the folder, from any thread and any running copy of the program, wait
+// for each other; other programs may still race the two steps.
 int checkedRename(const std::string& from, const std::string& to) {
-    FolderLock lock(folderKey(to));
+    FolderLock lock(folderOf(to));
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0 && !isSameEntry(from, to)) return EEXIST;
     return plainRename(from, to);

@@ -1,7 +1,10 @@
-// HEIF and AVIF: libheif reads the boxes; the primary image's EXIF block goes to libexif.
+// HEIF and AVIF: libheif reads the boxes, from the file this reader opened; the primary image's
+// EXIF block goes to libexif.
 
 #include <libheif/heif.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,13 +63,42 @@ std::optional<ExifFacts> exifOf(heif_image_handle* image) {
     return readExifBlock(block.data(), block.size());
 }
 
+// libheif reads through these from the opened file.
+struct OpenedFile {
+    std::FILE* file;
+    std::int64_t size;
+};
+
+std::int64_t positionIn(void* opened) {
+    return ::ftello(static_cast<OpenedFile*>(opened)->file);
+}
+
+int readFrom(void* data, std::size_t size, void* opened) {
+    return std::fread(data, 1, size, static_cast<OpenedFile*>(opened)->file) == size ? 0 : -1;
+}
+
+int seekIn(std::int64_t position, void* opened) {
+    return ::fseeko(static_cast<OpenedFile*>(opened)->file, off_t(position), SEEK_SET);
+}
+
+heif_reader_grow_status sizeReached(std::int64_t size, void* opened) {
+    return size <= static_cast<OpenedFile*>(opened)->size ? heif_reader_grow_status_size_reached
+                                                          : heif_reader_grow_status_size_beyond_eof;
+}
+
+constexpr heif_reader kFileReader{1, positionIn, readFrom, seekIn, sizeReached};
+
 }  // namespace
 
-MetadataReading readHeif(const std::string& path) {
+MetadataReading readHeif(std::FILE* file) {
     initialiseOnce();
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0) return MetadataReading::failure(reason::kUnreadable);
+    OpenedFile opened{file, std::int64_t(st.st_size)};
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) return MetadataReading::failure(reason::kUnreadable);
-    if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) {
+    if (heif_context_read_from_reader(context.get(), &kFileReader, &opened, nullptr).code !=
+        heif_error_Ok) {
         return MetadataReading::failure(reason::kUnreadable);
     }
     heif_image_handle* primary = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,13 @@ struct MediaMetadata {
 using MetadataReading = fs::Result<MediaMetadata>;
 
 // Reads the metadata of the file at path with the reader its content (or else its extension)
-// calls for. Damaged or hostile files give a failure, never a crash.
+// calls for. Damaged or hostile files give a failure or an exception (a library's, or
+// std::bad_alloc), which the reader process turns into a failure. Anything but a regular file
+// (a FIFO, a device, a folder) is refused without being opened for reading, so it cannot block.
 MetadataReading readMetadata(const std::string& path);
+
+// What reads one file: readMetadata, or a stand-in in the tests.
+using FileReader = std::function<MetadataReading(const std::string& path)>;
 
 // The reasons a file has no metadata.
 namespace reason {
@@ -43,6 +49,10 @@ inline constexpr const char* kUnsupported = "不支持的文件类型";
 inline constexpr const char* kUnreadable = "无法识别文件内容";
 inline constexpr const char* kNothingFound = "文件中没有元数据";
 inline constexpr const char* kTimedOut = "读取超时";
+inline constexpr const char* kNotAFile = "不是普通文件";
+// The reader process ended while it read the file (it crashed, or was killed).
+inline constexpr const char* kReaderFailed = "读取失败";
+inline constexpr const char* kNoReader = "无法启动元数据读取程序";
 }  // namespace reason
 
 }  // namespace quorrel::metadata

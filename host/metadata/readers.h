@@ -14,8 +14,9 @@ inline constexpr long kPictureReadLimit = 16L << 20;
 
 MetadataReading readJpeg(std::FILE* file);
 MetadataReading readTiff(std::FILE* file);
-MetadataReading readHeif(const std::string& path);
-MetadataReading readAudio(const std::string& path);
+MetadataReading readHeif(std::FILE* file);
+// path: for its extension, which tells TagLib the kind of file where the content does not.
+MetadataReading readAudio(std::FILE* file, const std::string& path);
 MetadataReading readVideo(std::FILE* file);
 
 }  // namespace quorrel::metadata

@@ -1,5 +1,7 @@
-// Times read_metadata's reading over every file of a folder; prints the median of several runs
-// as "milliseconds files files_with_time_taken".
+// Times read_metadata's reading over every file of a folder, by the reader processes as the
+// program reads it; prints the median of several runs, each after the first, as
+// "milliseconds files files_with_time_taken first_run_milliseconds" (the first run starts the
+// reader processes, as the first read of a session does).
 #include <dirent.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../metadata/bounded_reading.h"
+#include "../metadata/reader_processes.h"
 
 namespace {
 
@@ -33,19 +35,26 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const auto paths = filesIn(argv[1]);
+    const auto millisecondsSince = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    // The processes start at the session's first read; its time is told apart.
+    auto start = std::chrono::steady_clock::now();
+    quorrel::metadata::ReaderProcesses readers({QUORREL_METADATA_READER});
+    readers.readAll(paths);
+    const double first = millisecondsSince(start);
     std::vector<double> times;
     std::size_t withTime = 0;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto readings = quorrel::metadata::readAllBounded(paths);
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        start = std::chrono::steady_clock::now();
+        const auto readings = readers.readAll(paths);
+        times.push_back(millisecondsSince(start));
         withTime = std::size_t(std::count_if(readings.begin(), readings.end(), [](const auto& r) {
             return r.ok() && r.value().taken;
         }));
     }
     std::sort(times.begin(), times.end());
-    std::printf("%.2f %zu %zu\n", times[times.size() / 2], paths.size(), withTime);
+    std::printf("%.2f %zu %zu %.2f\n", times[times.size() / 2], paths.size(), withTime, first);
     return 0;
 }

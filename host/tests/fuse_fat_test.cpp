@@ -2,8 +2,11 @@
 // refuses to replace nor makes hard links, and numbers an entry anew for each
 // spelling of its name.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "../fs/file_commands.h"
@@ -60,41 +63,85 @@ TEST_F(FuseFat, FoldersIgnoreCaseAndTheListingSaysSo) {
     EXPECT_EQ(caseless, (std::vector<std::string>{volume_.path(), at("123"), at("Photos")}));
 }
 
+// Two renamers side by side: two threads of this process, or this process
+// and a copy of it, as two windows of the program would be.
+enum class SideBySide { Threads, Processes };
+
+void runSideBySide(SideBySide how, const std::function<void()>& first,
+                   const std::function<void()>& second) {
+    if (how == SideBySide::Threads) {
+        std::thread other(second);
+        first();
+        other.join();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) {
+        second();
+        ::_exit(0);
+    }
+    first();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+struct ConcurrentCase {
+    const char* name;
+    SideBySide how;
+    // The second renamer reaches the folders through these spellings of their names.
+    const char* secondFolderPrefix;
+};
+
+class FuseFatConcurrent : public FuseFat, public ::testing::WithParamInterface<ConcurrentCase> {};
+
 // Two files of each pair take names that differ only in letter case, at the
-// same moment from two threads: one wins, the other is refused, and no
+// same moment from two renamers: one wins, the other is refused, and no
 // content is lost. The pairs share folders a few at a time, since fusefat
 // slows down with every entry a folder holds.
-TEST_F(FuseFat, ConcurrentRenamesToOneNameInTwoCasesLoseNothing) {
+TEST_P(FuseFatConcurrent, RenamesToOneNameInTwoCasesLoseNothing) {
     constexpr int kPairs = 300, kPairsPerFolder = 6;
-    const auto file = [&](const std::string& prefix, int i) {
-        return at("f" + std::to_string(i / kPairsPerFolder) + "/" + prefix + std::to_string(i));
+    const auto folder = [&](const char* prefix, int i) {
+        return at(prefix + std::to_string(i / kPairsPerFolder));
+    };
+    const auto file = [&](const char* folderPrefix, const std::string& prefix, int i) {
+        return folder(folderPrefix, i) + "/" + prefix + std::to_string(i);
     };
     std::vector<std::string> expected;
     for (int i = 0; i < kPairs; ++i) {
         for (const char* prefix : {"a", "b"}) {
             expected.push_back(prefix + std::to_string(i));
-            testing::writeFileAt(file(prefix, i), expected.back());
+            testing::writeFileAt(file("f", prefix, i), expected.back());
         }
     }
-    const auto renameAll = [&](const char* source, const char* target) {
-        for (int i = 0; i < kPairs; ++i) renameFile(file(source, i), target + std::to_string(i));
+    const auto renameAll = [&](const char* folderPrefix, const char* source, const char* target) {
+        for (int i = 0; i < kPairs; ++i) {
+            renameFile(file(folderPrefix, source, i), target + std::to_string(i));
+        }
     };
-    std::thread first(renameAll, "a", "name");
-    std::thread second(renameAll, "b", "NAME");
-    first.join();
-    second.join();
+    runSideBySide(
+        GetParam().how, [&] { renameAll("f", "a", "name"); },
+        [&] { renameAll(GetParam().secondFolderPrefix, "b", "NAME"); });
 
     std::vector<std::string> contents;
-    for (int folder = 0; folder < kPairs / kPairsPerFolder; ++folder) {
-        const std::string path = at("f" + std::to_string(folder));
-        for (const std::string& name : testing::listNames(path)) {
-            contents.push_back(testing::readFile(path + "/" + name));
+    for (int i = 0; i < kPairs; i += kPairsPerFolder) {
+        for (const std::string& name : testing::listNames(folder("f", i))) {
+            contents.push_back(testing::readFile(folder("f", i) + "/" + name));
         }
     }
     std::sort(contents.begin(), contents.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(contents, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(, FuseFatConcurrent,
+                         ::testing::Values(ConcurrentCase{"TwoThreads", SideBySide::Threads, "f"},
+                                           ConcurrentCase{"TwoProcesses", SideBySide::Processes,
+                                                          "f"},
+                                           ConcurrentCase{"TwoProcessesSpellingTheFolderApart",
+                                                          SideBySide::Processes, "F"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorrel::fs

@@ -4,8 +4,11 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
+#include <chrono>
 
 #include "../bridge/command_bridge.h"
+#include "../metadata/reader_processes.h"
 #include "qt_test_application.h"
 #include "test_support.h"
 
@@ -19,6 +22,8 @@ protected:
     // The one answer, [id, ok, value], that a call of read_metadata gets in a channel message.
     static QJsonArray answerOf(const QJsonValue& args) {
         bridge::Dispatcher dispatcher;
+        dispatcher.setMetadataReaders(std::make_shared<metadata::ReaderProcesses>(
+            metadata::ReaderSettings{QUORREL_METADATA_READER}));
         QJsonArray answers;
         bool textLines = false;
         QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
@@ -78,6 +83,42 @@ TEST_F(ReadMetadataCommandTest, AnEmptyListAndAnEmptyPathAreAnsweredAsSuch) {
     ASSERT_EQ(empty.size(), 3);
     ASSERT_EQ(empty.at(2).toArray().size(), 1);
     EXPECT_TRUE(empty.at(2).toArray().at(0).toObject().contains("none"));
+}
+
+// More hanging reads than the worker pool has threads, then a rename: the rename is answered
+// while the reads still wait.
+TEST_F(ReadMetadataCommandTest, RenamesDoNotWaitForSlowReads) {
+    testing::TempDir dir;
+    const std::string stuck = dir.writeFile("stuck.hang");
+    const std::string file = dir.writeFile("a.txt", "A");
+    bridge::Dispatcher dispatcher;
+    dispatcher.setMetadataReaders(
+        std::make_shared<metadata::ReaderProcesses>(metadata::ReaderSettings{
+            QUORREL_FAULTY_METADATA_READER, std::chrono::milliseconds(60000), 1}));
+    QJsonArray calls;
+    const int reads = QThreadPool::globalInstance()->maxThreadCount() + 2;
+    for (int id = 1; id <= reads; ++id) {
+        calls.append(QJsonArray{id, "read_metadata",
+                                QJsonObject{{"paths", QJsonArray{QString::fromStdString(stuck)}}}});
+    }
+    calls.append(
+        QJsonArray{100, "rename_file",
+                   QJsonObject{{"oldPath", QString::fromStdString(file)}, {"newName", "b.txt"}}});
+    QList<int> answered;
+    QObject::connect(&dispatcher, &bridge::Dispatcher::answered,
+                     [&](const QJsonArray& listed, const QByteArray&) {
+                         for (const QJsonValue& answer : listed) {
+                             answered.append(answer.toArray().at(0).toInt());
+                         }
+                     });
+    dispatcher.dispatch(calls);
+    QElapsedTimer clock;
+    clock.start();
+    while (answered.isEmpty() && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(answered, QList<int>{100});
+    EXPECT_EQ(testing::readFile(dir / "b.txt"), "A");
 }
 
 TEST_F(ReadMetadataCommandTest, RefusesPathsThatAreNotAListOfStrings) {

@@ -1,13 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <random>
 #include <sstream>
+#include <thread>
 
-#include "../metadata/bounded_reading.h"
 #include "../metadata/file_kind.h"
 #include "../metadata/media_metadata.h"
+#include "../metadata/reader_processes.h"
 #include "test_support.h"
 
 namespace quorrel::metadata {
@@ -92,20 +97,30 @@ TEST(ReadMetadata, ReadsWhatEachKindOfFileHolds) {
     }
 }
 
-TEST(ReadMetadata, ReadsEveryKindOnSeveralThreadsAtOnceAsItDoesAlone) {
+// Three callers at once, as the page's calls in flight, served by three reader processes
+// handed a few paths at a time.
+TEST(ReadMetadata, ReadsEveryKindInReaderProcessesAsItDoesHere) {
     const char* files[] = {"photo.jpg", "rotated.jpg", "photo.heic", "photo.tif", "v1.mp3",
                            "v2.mp3",    "song.flac",   "song.m4a",   "clip.mp4",  "rotated.mp4"};
     std::vector<std::string> paths;
     for (int round = 0; round < 20; ++round) {
         for (const char* file : files) paths.push_back(fixture(file));
     }
-    const auto together = readAllBounded(paths, {kWideTimeBound, 4});
-    ASSERT_EQ(together.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const auto alone = readMetadata(paths[i]);
-        ASSERT_TRUE(alone.ok() && together[i].ok()) << paths[i];
-        EXPECT_EQ(describe(together[i].value()), describe(alone.value())) << paths[i];
-        EXPECT_EQ(together[i].value().duration, alone.value().duration) << paths[i];
+    ReaderProcesses readers({QUORREL_METADATA_READER, kWideTimeBound, 3, kReaderMemoryLimit, 5});
+    std::vector<MetadataReading> answers[3];
+    std::vector<std::thread> callers;
+    for (auto& answer : answers) {
+        callers.emplace_back([&readers, &paths, &answer] { answer = readers.readAll(paths); });
+    }
+    for (std::thread& caller : callers) caller.join();
+    for (const auto& together : answers) {
+        ASSERT_EQ(together.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const auto alone = readMetadata(paths[i]);
+            ASSERT_TRUE(alone.ok() && together[i].ok()) << paths[i];
+            EXPECT_EQ(describe(together[i].value()), describe(alone.value())) << paths[i];
+            EXPECT_EQ(together[i].value().duration, alone.value().duration) << paths[i];
+        }
     }
 }
 
@@ -289,6 +304,29 @@ TEST(ReadMetadata, SaysWhyAFileHasNone) {
         const auto reading = timedRead(c.path);
         ASSERT_FALSE(reading.ok()) << c.path;
         EXPECT_EQ(reading.error(), c.reason) << c.path;
+    }
+}
+
+// A FIFO named like a photo would block a read that opened it; a device may act when opened.
+// Each is answered at once, and never opened for reading.
+TEST(ReadMetadata, RefusesWhatIsNotARegularFileAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir / "stuck-01.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linkToFifo = dir / "stuck-02.jpg";
+    ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+    const std::string folder = dir.makeFolder("album.jpg");
+    for (const std::string& path : {fifo, linkToFifo, folder, std::string("/dev/zero")}) {
+        auto reading = std::async(std::launch::async, [&path] { return readMetadata(path); });
+        if (reading.wait_for(kWideTimeBound) != std::future_status::ready) {
+            ADD_FAILURE() << path << " blocked the read";
+            // Lets the blocked read go, so the test can end.
+            const int writer = ::open(fifo.c_str(), O_RDWR);
+            ::close(writer);
+        }
+        const auto answer = reading.get();
+        ASSERT_FALSE(answer.ok()) << path;
+        EXPECT_EQ(answer.error(), reason::kNotAFile) << path;
     }
 }
 

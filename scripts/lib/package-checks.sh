@@ -8,6 +8,7 @@ PACKAGE_CHECK_ROOT=""
 package_expected_files() {
   printf '%s\n' \
     ./usr/bin/quorrel \
+    ./usr/bin/quorrel-metadata-reader \
     "./usr/share/applications/$QUORREL_APP_ID.desktop" \
     "./usr/share/metainfo/$QUORREL_APP_ID.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/$QUORREL_APP_ID.svg" \
@@ -30,6 +31,12 @@ package_check_holds_nothing_else() {
   local extra
   extra="$(comm -13 <(package_expected_files | sort) <(package_contents | sort))"
   [ -z "$extra" ] || { echo "unexpected in the package: $extra"; return 1; }
+}
+
+# The program starts its metadata reader from its own folder.
+package_check_metadata_reader_is_beside_the_program() {
+  [ -x "$PACKAGE_CHECK_ROOT/usr/bin/quorrel-metadata-reader" ] ||
+    { echo "no executable usr/bin/quorrel-metadata-reader"; return 1; }
 }
 
 package_check_version_is_package_json_version() {

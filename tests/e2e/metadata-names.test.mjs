@@ -2,6 +2,7 @@
 // host reads the files' EXIF and tags, the page marks the files that lack a value
 // and leaves them alone. And numbers that follow the table once it is sorted.
 import { afterEach, test } from 'node:test'
+import { execFileSync } from 'node:child_process'
 import assert from 'node:assert/strict'
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -199,4 +200,48 @@ test('numbers follow the table once it is sorted by size', async () => {
   await clickButton(page, '执行')
   await waitForToast(page, '重命名完成')
   assert.deepEqual(namesIn(folder), ['001b.txt', '002c.txt', '003a.txt'])
+})
+
+test('FIFOs named like photos are marked and left, and cost the run and the session nothing', async () => {
+  const folder = folderOf({ 'photo.jpg': 'a.jpg' })
+  copyFileSync(join(folder, 'a.jpg'), join(folder, 'b.jpg'))
+  copyFileSync(join(folder, 'a.jpg'), join(folder, 'c.jpg'))
+  const fifos = Array.from({ length: 12 }, (_, i) => `stuck-${String(i + 1).padStart(2, '0')}.jpg`)
+  execFileSync(
+    'mkfifo',
+    fifos.map((name) => join(folder, name)),
+  )
+  const page = await openWithFolder(folder, 15)
+  await useTemplate(page, '<date.taken:YYYYMMDD_HHmmss>_<model>_<#>')
+  await waitFor('the conflict count', async () =>
+    (await page.$eval('.card-header', (h) => h.textContent)).includes('12 个冲突'),
+  )
+  assert.deepEqual((await conflictReasons(page)).sort(), fifos)
+  if (SHOTS) {
+    await page.hover('.file-list-container td.conflict-name .row-note')
+    await sleep(800)
+    await page.screenshot({ path: join(SHOTS, 'fifo-row.png') })
+  }
+
+  await clickButton(page, '执行')
+  await waitFor('the question', () =>
+    visible(page, './/*[contains(text(), "是否重命名其余 3 个文件")]'),
+  )
+  await clickButton(page, '确定')
+  await waitForToast(page, '重命名完成')
+  const renamed = namesIn(folder).filter((name) => !fifos.includes(name))
+  assert.equal(renamed.length, 3)
+  for (const name of renamed) assert.match(name, /^20240120_153022_EOS 5D_\d+\.jpg$/)
+  assert.deepEqual(
+    namesIn(folder).filter((name) => fifos.includes(name)),
+    fifos,
+  )
+
+  // The photos under their new names are read again for another template.
+  await typeInto(page, TEMPLATE_FIELD, '<model>-<date.taken:HHmmss>')
+  await waitFor('names from the photos read again', async () => {
+    const newNames = (await tableRows(page)).map(([, , newName]) => newName)
+    return newNames.filter((name) => name.startsWith('EOS 5D-153022')).length === 3
+  })
+  if (SHOTS) await page.screenshot({ path: join(SHOTS, 'fifos-marked.png') })
 })
