@@ -7,7 +7,6 @@ import assert from 'node:assert/strict'
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { execFileSync } from 'node:child_process'
 import { repositoryRoot, sleep, waitFor } from './harness.mjs'
 import {
   byPlaceholder,
@@ -213,12 +212,13 @@ test('FIFOs named like photos are marked and left, and cost the run and the sess
   )
   const page = await openWithFolder(folder, 15)
   await useTemplate(page, '<date.taken:YYYYMMDD_HHmmss>_<model>_<#>')
-  await waitFor('the conflict count', async () =>
-    (await page.$eval('.card-header', (h) => h.textContent)).includes('12 个冲突'),
+  // Nothing can be read from a FIFO: it lacks its metadata, like a photo without EXIF.
+  await waitFor('the count of files lacking metadata', async () =>
+    (await page.$eval('.card-header', (h) => h.textContent)).includes('12 个文件缺少元数据'),
   )
-  assert.deepEqual((await conflictReasons(page)).sort(), fifos)
+  assert.deepEqual((await missingMetadataCells(page)).sort(), fifos)
   if (SHOTS) {
-    await page.hover('.file-list-container td.conflict-name .row-note')
+    await page.hover('.file-list-container td.missing-name .row-note')
     await sleep(800)
     await page.screenshot({ path: join(SHOTS, 'fifo-row.png') })
   }
