@@ -228,7 +228,7 @@ test('FIFOs named like photos are marked and left, and cost the run and the sess
     visible(page, './/*[contains(text(), "是否重命名其余 3 个文件")]'),
   )
   await clickButton(page, '确定')
-  await waitForToast(page, '重命名完成')
+  await waitForToast(page, '重命名完成\n12 个文件缺少元数据，保持原名。')
   const renamed = namesIn(folder).filter((name) => !fifos.includes(name))
   assert.equal(renamed.length, 3)
   for (const name of renamed) assert.match(name, /^20240120_153022_EOS 5D_\d+\.jpg$/)
