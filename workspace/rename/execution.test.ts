@@ -6,7 +6,8 @@ import { journalBegin, journalEnd } from '../host'
 import { confirmWarning, toast } from '../page/toast'
 import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
-import { formatTimeLeft, useExecution } from './execution'
+import { formatTimeLeft, journalPlan, useExecution } from './execution'
+import { planRenames } from './rename-plan'
 import { reduceSlashRuns } from '../paths/path-style'
 import { findRowNotes } from '../preview/conflicts'
 import type { PreviewRow } from '../types'
@@ -263,21 +264,56 @@ describe('the journal of a batch', () => {
     ])
     await executeBatch()
 
-    const [kind, steps] = vi.mocked(journalBegin).mock.calls[0]!
+    const [kind, plan] = vi.mocked(journalBegin).mock.calls[0]!
     expect(kind).toBe('execute')
-    const parked = steps.find((step) => step.from === '/d/a' && step.to !== '/d/b')!.to
-    expect(parked).toMatch(/^\/d\/\.quorrel-[0-9a-f]{12}\.tmp$/)
-    expect(steps).toEqual([
-      { from: '/d/a', to: parked },
-      { from: parked, to: '/d/b' },
-      { from: '/d/b', to: '/d/a' },
-      { from: '/d/1', to: '/d/2' },
+    const parked = plan.files[0]![4]
+    expect(parked).toMatch(/^\.quorrel-[0-9a-f]{12}\.tmp$/)
+    expect(plan.folders).toEqual(['/d'])
+    expect(plan.files).toEqual([
+      [0, 'a', 0, 'b', parked],
+      [0, 'b', 0, 'a', ''],
+      [0, '1', 0, '2', ''],
     ])
+    // a parks and 1 moves at once, b then takes a's name, and a moves on.
+    expect(plan.order).toEqual([0, 2, 1, 0])
     // The park went under the name the journal holds.
-    expect(moveFile.mock.calls).toContainEqual(['/d/a', parked])
+    expect(moveFile.mock.calls).toContainEqual(['/d/a', `/d/${parked}`])
     expect(order[0]).toBe('begin')
     expect(order[order.length - 1]).toBe('end')
+    expect(journalEnd).toHaveBeenCalledWith(false)
     expect(history.undoStack).toHaveLength(1)
+  })
+
+  it('is kept when a file is left under its temporary name', async () => {
+    const { files } = diskWith(['/d/a', '/d/b'])
+    const moves = moveFile.getMockImplementation()!
+    // Neither on to its new name nor back: the parked file stays parked.
+    moveFile.mockImplementation(async (from: string, to: string) => {
+      if (from.includes('/.quorrel-')) throw refusal(from, 'Permission denied (os error 13)')
+      return moves(from, to)
+    })
+    const { executeBatch } = setup([row('a', 'b', '/d'), row('b', 'a', '/d')])
+    await executeBatch()
+
+    expect([...files.keys()].some((path) => path.includes('/.quorrel-'))).toBe(true)
+    expect(journalEnd).toHaveBeenCalledWith(true)
+  })
+
+  // Recovery makes the journal's steps one by one in its order: each must come
+  // after the step that frees its new name.
+  it.each([
+    ['a shift, each waiting for the next', ['1>2', '2>3', '3>4'], [2, 1, 0]],
+    ['a ring of three and a file apart', ['a>b', 'b>c', 'c>a', 'x>y'], [0, 3, 2, 1, 0]],
+    ['two folders of the same names', ['/e:a>b', '/f:a>b'], [0, 1]],
+  ])('orders %s so that each step can be made in turn', (_, renames, order) => {
+    const requests = renames.map((text) => {
+      const [path, names] = text.includes(':') ? text.split(':') : ['/d', text]
+      const [oldName, newName] = names!.split('>')
+      return { path: path!, oldName: oldName!, newName: newName! }
+    })
+    const plan = journalPlan(requests, planRenames(requests, 'posix'), () => '.quorrel-0.tmp')
+    expect(plan.order).toEqual(order)
+    expect(plan.folders).toEqual([...new Set(requests.map((r) => r.path))])
   })
 
   it('moves nothing when the journal cannot be written', async () => {
