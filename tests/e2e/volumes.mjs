@@ -55,6 +55,16 @@ const NEEDS = {
 
 function whyNot(kind) {
   if (process.getuid?.() !== 0) return 'making and mounting a volume needs root'
+  const driver = kind === 'fusefat' ? 'fuse' : kind
+  const drivers = () => readFileSync('/proc/filesystems', 'utf8').split(/\s+/)
+  if (!drivers().includes(driver)) {
+    try {
+      run('modprobe', [driver])
+    } catch {
+      // answered below
+    }
+    if (!drivers().includes(driver)) return `the kernel has no ${driver} driver`
+  }
   for (const program of NEEDS[kind].programs) {
     if (!hasProgram(program)) return `${program} is not installed (Debian: ${NEEDS[kind].packages})`
   }
