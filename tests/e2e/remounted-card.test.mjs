@@ -63,7 +63,7 @@ describe('a FAT card remounted after a batch was killed', () => {
       app = await readyToRun(folder, BATCH, stateHome)
 
       // The first pairs swapped: a file parked, another moved on, the first brought on.
-      const seen = afterRenames(folder, 12)
+      const seen = afterRenames(folder, 110)
       await clickButton(app.page, '执行')
       await Promise.race([seen.reached, waitForToast(app.page, '重命名完成', LONG_WAIT_MS)])
       app.process.kill('SIGKILL')
