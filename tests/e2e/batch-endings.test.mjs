@@ -91,13 +91,14 @@ describe('the end of a batch', () => {
   })
 
   test('quit during an undo that then finished: nothing is offered, or the offer undoes no more than the undo did', async () => {
-    const batch = renames(5000)
+    const batch = renames(20000)
     const { folder, stateHome } = freshBatch('undo-quit', batch)
     app = await readyToRun(folder, batch, stateHome)
     await clickButton(app.page, '执行')
     await waitForToast(app.page, '重命名完成', LONG_WAIT_MS)
 
-    const seen = afterRenames(folder, batch.moves / 5)
+    // The window is closed as soon as the undo has begun on the disk.
+    const seen = afterRenames(folder, 1)
     await clickButton(app.page, '撤销')
     await Promise.race([seen.reached, waitForToast(app.page, '撤销成功', LONG_WAIT_MS)])
     seen.stop()
