@@ -98,7 +98,6 @@ describe('a power cut during a batch on an ext4 volume', () => {
       cut?.stop()
       await app.close()
       app = undefined
-      done.catch(() => {})
 
       volume.remount()
       const afterCut = census(folder, batch)
