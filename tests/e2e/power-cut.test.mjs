@@ -91,8 +91,11 @@ describe('a power cut during a batch on an ext4 volume', () => {
       await clickButton(app.page, '执行')
       await (cut ? Promise.race([cut.reached, done]) : done)
       app.process.kill('SIGSTOP')
-      volume.powerCut()
-      app.process.kill('SIGKILL')
+      try {
+        volume.powerCut()
+      } finally {
+        app.process.kill('SIGKILL')
+      }
       await app.exited
       commit?.stop()
       cut?.stop()
