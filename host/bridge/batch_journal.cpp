@@ -2,18 +2,13 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonObject>
+#include <unordered_map>
 #include <variant>
 
-#include "../journal/journal_file.h"
 #include "../journal/journal_writer.h"
 
 namespace quorrel::bridge {
 namespace {
-
-constexpr QLatin1StringView kBegin("journal_begin");
-constexpr QLatin1StringView kEnd("journal_end");
-constexpr QLatin1StringView kReport("journal_recovery_report");
 
 Reply nullReply() {
     return {true, {}, QJsonValue(QJsonValue::Null)};
@@ -34,83 +29,132 @@ std::optional<journal::BatchKind> kindNamed(const QString& name) {
     return std::nullopt;
 }
 
-// The plan the page sent, with paths converted as every file command converts
-// them, or the rejection that keeps the batch from starting.
+std::optional<std::uint32_t> indexIn(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 0 || number > 4294967295.0 || number != double(std::uint32_t(number)))
+        return std::nullopt;
+    return std::uint32_t(number);
+}
+
+std::optional<journal::FileRecord> fileIn(const QJsonValue& value) {
+    const QJsonArray fields = value.toArray();
+    if (fields.size() != 5) return std::nullopt;
+    const auto folder = indexIn(fields[0]);
+    const auto newFolder = indexIn(fields[2]);
+    if (!folder || !newFolder || !fields[1].isString() || !fields[3].isString() ||
+        !fields[4].isString())
+        return std::nullopt;
+    journal::FileRecord file;
+    file.folder = *folder;
+    file.newFolder = *newFolder;
+    file.oldName = fields[1].toString().toStdString();
+    file.newName = fields[3].toString().toStdString();
+    file.parkedName = fields[4].toString().toStdString();
+    return file;
+}
+
+// What each file is now, each folder opened once, so that recovery knows the
+// file again wherever the batch left it.
+void recordIdentities(journal::Plan& plan) {
+    std::vector<std::vector<std::size_t>> byFolder(plan.folders.size());
+    for (std::size_t i = 0; i < plan.files.size(); ++i) byFolder[plan.files[i].folder].push_back(i);
+    for (std::size_t folder = 0; folder < byFolder.size(); ++folder) {
+        if (byFolder[folder].empty()) continue;
+        std::vector<const std::string*> names;
+        names.reserve(byFolder[folder].size());
+        for (const std::size_t i : byFolder[folder]) names.push_back(&plan.files[i].oldName);
+        const auto identities = journal::identitiesIn(plan.folders[folder], names);
+        for (std::size_t k = 0; k < identities.size(); ++k) {
+            plan.files[byFolder[folder][k]].identity = identities[k];
+        }
+    }
+}
+
+// The plan the page sent, or the rejection that keeps the batch from starting.
 std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
     const auto kind = kindNamed(args.value("kind").toString());
     if (!kind) return invalidArgs("kind", "expected \"execute\", \"undo\" or \"redo\"");
-    const QJsonValue stepsValue = args.value("steps");
-    if (!stepsValue.isArray()) return invalidArgs("steps", "expected an array");
-    const QJsonArray steps = stepsValue.toArray();
+    const QJsonValue folders = args.value("folders");
+    const QJsonValue files = args.value("files");
+    const QJsonValue order = args.value("order");
+    if (!folders.isArray()) return invalidArgs("folders", "expected an array of paths");
+    if (!files.isArray()) return invalidArgs("files", "expected an array");
+    if (!order.isArray()) return invalidArgs("order", "expected an array of file indices");
     journal::Plan plan;
     plan.kind = *kind;
     plan.beganAtMs = QDateTime::currentMSecsSinceEpoch();
-    plan.steps.reserve(std::size_t(steps.size()));
-    for (qsizetype i = 0; i < steps.size(); ++i) {
-        const QJsonObject step = steps.at(i).toObject();
-        const QJsonValue from = step.value("from");
-        const QJsonValue to = step.value("to");
-        if (!from.isString() || !to.isString()) {
-            return invalidArgs("steps",
-                               QStringLiteral("step %1 needs the strings from and to").arg(i));
-        }
-        plan.steps.push_back({{from.toString().toStdString(), to.toString().toStdString()}, {}});
+    for (const QJsonValue& folder : folders.toArray()) {
+        if (!folder.isString()) return invalidArgs("folders", "expected an array of paths");
+        plan.folders.push_back(folder.toString().toStdString());
     }
-    // What each source is now, so that recovery knows the file again under
-    // any of its names.
-    std::vector<const std::string*> sources;
-    sources.reserve(plan.steps.size());
-    for (const journal::PlannedStep& planned : plan.steps) sources.push_back(&planned.step.from);
-    const std::vector<journal::FileIdentity> identities = journal::identitiesOf(sources);
-    for (std::size_t i = 0; i < identities.size(); ++i) plan.steps[i].source = identities[i];
+    const QJsonArray fileList = files.toArray();
+    plan.files.reserve(std::size_t(fileList.size()));
+    for (qsizetype i = 0; i < fileList.size(); ++i) {
+        auto file = fileIn(fileList[i]);
+        if (!file) {
+            return invalidArgs(
+                "files",
+                QStringLiteral("file %1 needs [folder, oldName, newFolder, newName, parkedName]")
+                    .arg(i));
+        }
+        plan.files.push_back(std::move(*file));
+    }
+    for (const QJsonValue& step : order.toArray()) {
+        const auto file = indexIn(step);
+        if (!file) return invalidArgs("order", "expected an array of file indices");
+        plan.order.push_back(*file);
+    }
+    if (const auto fault = journal::planFault(plan)) {
+        return invalidArgs("files", QString::fromStdString(*fault));
+    }
+    recordIdentities(plan);
     return plan;
 }
 
 }  // namespace
 
-BatchJournal::BatchJournal(std::optional<std::string> folder, QJsonValue recoveryReport)
-    : folder_(std::move(folder)), recoveryReport_(std::move(recoveryReport)) {}
+BatchJournal::BatchJournal(std::optional<std::string> folder, QJsonValue recoveryReport,
+                           journal::FolderSync sync)
+    : folder_(std::move(folder)),
+      recoveryReport_(std::move(recoveryReport)),
+      sync_(std::move(sync)) {}
 
 BatchJournal::~BatchJournal() = default;
 
-bool BatchJournal::handles(const QString& command) {
-    return command == kBegin || command == kEnd || command == kReport;
-}
-
-Reply BatchJournal::call(const QString& command, const QJsonValue& args) {
-    if (command == kBegin) return begin(args);
-    if (command == kEnd) return end();
-    return takeRecoveryReport();
-}
-
-Reply BatchJournal::begin(const QJsonValue& args) {
+Reply BatchJournal::begin(const QJsonObject& args) {
     if (inProgress()) return failureReply("上一批重命名尚未结束");
     if (!folder_) return failureReply("无法确定保存重命名日志的文件夹");
-    auto plan = readPlan(args.toObject());
+    auto plan = readPlan(args);
     if (const QString* rejection = std::get_if<QString>(&plan)) {
         return failureReply(rejection->toStdString());
     }
     // A batch that renames nothing has nothing to recover.
-    if (std::get<journal::Plan>(plan).steps.empty()) return nullReply();
-    auto writer = journal::JournalWriter::begin(*folder_, std::get<journal::Plan>(plan));
+    if (std::get<journal::Plan>(plan).files.empty()) return nullReply();
+    auto writer = journal::JournalWriter::begin(*folder_, std::get<journal::Plan>(plan), sync_);
     if (!writer.ok()) return failureReply(writer.error());
     std::lock_guard lock(mutex_);
+    if (writer_) {
+        writer.value()->end();
+        return failureReply("上一批重命名尚未结束");
+    }
     writer_ = std::move(writer.value());
     return nullReply();
 }
 
-Reply BatchJournal::end() {
+Reply BatchJournal::end(const QJsonObject& args) {
     std::shared_ptr<journal::JournalWriter> writer;
     {
         std::lock_guard lock(mutex_);
         writer = std::exchange(writer_, nullptr);
     }
     if (!writer) return nullReply();
-    const fs::Done ended = writer->end();
+    const fs::Done ended = writer->end(args.value("keep").toBool(false));
     return ended.ok() ? nullReply() : failureReply(ended.error());
 }
 
 Reply BatchJournal::takeRecoveryReport() {
+    std::lock_guard lock(mutex_);
     const QJsonValue report = std::exchange(recoveryReport_, QJsonValue(QJsonValue::Null));
     if (!report.isObject()) return nullReply();
     return {true, {}, report};
@@ -125,7 +169,7 @@ void BatchJournal::recordMoves(const std::vector<journal::Step>& moves) {
     }
     if (!writer) return;
     // The renames are made; the page must hear of them all the same. Recovery
-    // still finds their files by what they are.
+    // finds their files on disk without these records.
     if (const fs::Done recorded = writer->recordDone(moves); !recorded.ok()) {
         qWarning("quorrel: %s", recorded.error().c_str());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../journal/journal_file.h"
 #include "../journal/journal_format.h"
 #include "command_bridge.h"
 
@@ -17,41 +19,47 @@ class JournalWriter;
 
 namespace quorrel::bridge {
 
-// The page's journal commands, and the journal of the batch under way:
-//   journal_begin {kind: "execute"|"undo"|"redo", steps: [{from, to}, ...]}
-//     writes the batch's plan to disk; null, or the error text that keeps the
-//     batch from starting
-//   journal_end {}  the batch has ended: its journal goes; null
+// The journal of the batch under way, and the page's journal commands (rows
+// of the command table, run off the window's thread):
+//   journal_begin {kind: "execute"|"undo"|"redo", folders: [path, ...],
+//                  files: [[folder, oldName, newFolder, newName, parkedName], ...],
+//                  order: [file, ...]}
+//     one record per file of the page's plan: the indices of the folders of
+//     its old name (and parking name) and of its new name, the names, and ""
+//     for a file that does not park; order lists the steps in an order they
+//     can be made one by one (a file that parks twice: park, then move on).
+//     Writes the plan to disk with what each file is now; null, or the error
+//     text that keeps the batch from starting.
+//   journal_end {keep}  the batch has ended: its folders are flushed and its
+//     journal goes, or with keep (a file was left under a temporary name or
+//     is unaccounted for) stays to be offered at the next start; null
 //   journal_recovery_report {}  what the recovery at start did, once; null
 //     when it did nothing
-// While a batch is journalled, every rename the bridge makes is recorded as
-// completed before the page hears of it.
+// While a batch is journalled, every rename the bridge makes is appended to
+// the journal as completed.
 class BatchJournal {
 public:
     // folder: where journals are written; nothing when the system names no
     // place for them, and then no batch can begin.
     explicit BatchJournal(std::optional<std::string> folder,
-                          QJsonValue recoveryReport = QJsonValue(QJsonValue::Null));
+                          QJsonValue recoveryReport = QJsonValue(QJsonValue::Null),
+                          journal::FolderSync sync = journal::syncFolder);
     ~BatchJournal();
 
-    static bool handles(const QString& command);
-
-    // Runs a journal command; on the main thread.
-    Reply call(const QString& command, const QJsonValue& args);
+    Reply begin(const QJsonObject& args);
+    Reply end(const QJsonObject& args);
+    Reply takeRecoveryReport();
 
     // Records completed renames of the batch under way, if there is one; from
-    // any thread. Returns once they are on disk.
+    // any thread.
     void recordMoves(const std::vector<journal::Step>& moves);
 
     bool inProgress() const;
 
 private:
-    Reply begin(const QJsonValue& args);
-    Reply end();
-    Reply takeRecoveryReport();
-
     std::optional<std::string> folder_;
     QJsonValue recoveryReport_;
+    journal::FolderSync sync_;
     mutable std::mutex mutex_;
     std::shared_ptr<journal::JournalWriter> writer_;
 };

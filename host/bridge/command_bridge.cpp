@@ -57,6 +57,11 @@ Reply undoRename(const Arguments& args) {
     return fromDone(fs::undoRename(args[0], args[1]));
 }
 
+// move_file {from, to}: undo_rename's move, with its paths in the order of the move.
+Reply moveFile(const Arguments& args) {
+    return fromDone(fs::undoRename(args[1], args[0]));
+}
+
 // The rule-file commands: only the path the save or open dialog answered.
 Reply writeRuleFile(const Arguments& args) {
     if (!rules::ruleFileGranted(rules::RuleFileAccess::Write, args[0])) {
@@ -90,6 +95,22 @@ journal::Step renameFileMove(const Arguments& args) {
 
 journal::Step undoRenameMove(const Arguments& args) {
     return {args[1], args[0]};
+}
+
+journal::Step moveFileMove(const Arguments& args) {
+    return {args[0], args[1]};
+}
+
+Reply journalBegin(BatchJournal& journal, const QJsonObject& args) {
+    return journal.begin(args);
+}
+
+Reply journalEnd(BatchJournal& journal, const QJsonObject& args) {
+    return journal.end(args);
+}
+
+Reply journalRecoveryReport(BatchJournal& journal, const QJsonObject&) {
+    return journal.takeRecoveryReport();
 }
 
 const Command* findCommand(const std::vector<Command>& commands, const QString& name) {
@@ -128,15 +149,19 @@ std::optional<std::string> joinedStrings(const QJsonValue& value) {
 std::variant<Arguments, QString> readArguments(const Command& command, const QJsonValue& args) {
     const QJsonObject object = args.toObject();
     const QString name = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
+    // A missing key is told before a value of the wrong type.
+    for (const Argument& argument : command.arguments) {
+        const QString key = keyText(argument);
+        if (object.value(key).isUndefined()) {
+            return invalidArgs(key, name,
+                               QStringLiteral("command %1 missing required key %2").arg(name, key));
+        }
+    }
     Arguments values;
     values.reserve(command.arguments.size());
     for (const Argument& argument : command.arguments) {
         const QString key = keyText(argument);
         const QJsonValue value = object.value(key);
-        if (value.isUndefined()) {
-            return invalidArgs(key, name,
-                               QStringLiteral("command %1 missing required key %2").arg(name, key));
-        }
         switch (argument.type) {
             case ArgumentType::String:
                 if (!value.isString()) {
@@ -162,6 +187,13 @@ std::variant<Arguments, QString> readArguments(const Command& command, const QJs
                         QStringLiteral("the value of %1 must be true or false").arg(key));
                 }
                 values.push_back(value.toBool() ? "true" : "false");
+                break;
+            case ArgumentType::Array:
+                if (!value.isArray()) {
+                    return invalidArgs(key, name,
+                                       QStringLiteral("the value of %1 must be a list").arg(key));
+                }
+                values.emplace_back();
                 break;
         }
     }
@@ -223,6 +255,43 @@ const std::vector<Command>& commandTable() {
          undoRename,
          nullptr,
          undoRenameMove},
+        {"move_file",
+         {{"from", ArgumentType::String}, {"to", ArgumentType::String}},
+         Thread::WorkerPool,
+         Delivery::Message,
+         moveFile,
+         nullptr,
+         moveFileMove},
+        {"journal_begin",
+         {{"kind", ArgumentType::String},
+          {"folders", ArgumentType::Array},
+          {"files", ArgumentType::Array},
+          {"order", ArgumentType::Array}},
+         Thread::Journal,
+         Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         journalBegin},
+        {"journal_end",
+         {{"keep", ArgumentType::Boolean}},
+         Thread::Journal,
+         Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         journalEnd},
+        {"journal_recovery_report",
+         {},
+         Thread::Journal,
+         Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         journalRecoveryReport},
         {"read_metadata",
          {{"paths", ArgumentType::StringList}},
          Thread::WorkerPool,
@@ -285,11 +354,6 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
             continue;
         }
         const QString name = call.at(1).toString();
-        if (journal_ && BatchJournal::handles(name)) {
-            answeredHere.push_back(
-                answerOf(*id, Delivery::Message, journal_->call(name, call.at(2))));
-            continue;
-        }
         const Command* command = findCommand(commands_, name);
         if (command == nullptr) {
             answeredHere.push_back(
@@ -315,6 +379,10 @@ void Dispatcher::dispatch(const QJsonArray& calls) {
         }
         if (command->thread == Thread::OwnTask) {
             startOwnTask(*id, *command, std::move(values));
+            continue;
+        }
+        if (command->thread == Thread::Journal) {
+            startJournalCall(*id, *command, call.at(2).toObject());
             continue;
         }
         group.push_back(
@@ -391,6 +459,22 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
         QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
                            progress] { return handler(arguments, *progress); }));
     ticker->start(kProgressInterval);
+}
+
+void Dispatcher::startJournalCall(std::int64_t id, const Command& command, QJsonObject args) {
+    if (!journal_) {
+        deliver({answerOf(id, Delivery::Message, failure("no journal for the renames"))});
+        return;
+    }
+    auto* watcher = new QFutureWatcher<Reply>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, id, delivery = command.delivery] {
+                deliver({answerOf(id, delivery, watcher->result())});
+                watcher->deleteLater();
+            });
+    watcher->setFuture(
+        QtConcurrent::run([handler = command.journalHandler, journal = journal_,
+                           args = std::move(args)] { return handler(*journal, args); }));
 }
 
 void Dispatcher::deliver(const std::vector<Answer>& answers) {

@@ -22,14 +22,16 @@ class BatchJournal;
 
 // A StringList arrives in Arguments as one string, each item preceded by a NUL character (which
 // no path holds; a list with an item that holds one is refused): see splitStringList. A Boolean
-// arrives as "true" or "false".
-enum class ArgumentType { String, StringList, Boolean };
+// arrives as "true" or "false". An Array (of a Journal command) is only checked to be one: the
+// handler reads it from the argument object.
+enum class ArgumentType { String, StringList, Boolean, Array };
 
 // Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
 // on the pool. OwnTask: long work, a pool task of its own per call, that
 // reports how far it has come. Window: at once, on the dispatcher's thread,
-// acting on the window through its WindowControls.
-enum class Thread { Main, WorkerPool, OwnTask, Window };
+// acting on the window through its WindowControls. Journal: on the pool, a
+// task of its own per call, given the batch journal and the argument object.
+enum class Thread { Main, WorkerPool, OwnTask, Window, Journal };
 
 // How far an OwnTask call has come (files listed, say): the handler advances
 // it, the dispatcher reads it.
@@ -72,6 +74,8 @@ struct Command {
     journal::Step (*moveOf)(const Arguments&) = nullptr;
     // Instead of handler, for Thread::Window.
     Reply (*windowHandler)(WindowControls&, const Arguments&) = nullptr;
+    // Instead of handler, for Thread::Journal.
+    Reply (*journalHandler)(BatchJournal&, const QJsonObject&) = nullptr;
 };
 
 // The items of a StringList argument.
@@ -138,6 +142,7 @@ private:
     Reply windowCommand(const Command& command, const Arguments& arguments);
     void startGroup(std::vector<PooledCall> group);
     void startOwnTask(std::int64_t id, const Command& command, Arguments arguments);
+    void startJournalCall(std::int64_t id, const Command& command, QJsonObject args);
     void deliver(const std::vector<Answer>& answers);
 
     const std::vector<Command>& commands_;

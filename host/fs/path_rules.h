@@ -12,6 +12,14 @@ bool isSeparator(char c);
 // The folder that holds path, or nothing when path is a root.
 std::optional<std::string> parentOf(const std::string& path);
 
+// The folder that holds path and path's last name; the folder is empty when
+// path has no separator, and the name empty when path is a root.
+struct SplitPath {
+    std::string folder;
+    std::string name;
+};
+SplitPath split(const std::string& path);
+
 // name below folder; a name that is absolute on its own stands for itself.
 std::string join(const std::string& folder, const std::string& name);
 

@@ -44,6 +44,15 @@ std::optional<std::string> parentOf(const std::string& path) {
     return withoutTrailingSeparators(path.substr(0, cut));
 }
 
+SplitPath split(const std::string& path) {
+    const std::size_t root = rootEnd(path);
+    const std::size_t end = endWithoutTrailingSeparators(path);
+    if (end <= root) return {path, ""};
+    std::size_t cut = end;
+    while (cut > root && !isSeparator(path[cut - 1])) --cut;
+    return {withoutTrailingSeparators(path.substr(0, cut)), path.substr(cut, end - cut)};
+}
+
 bool leavesFolder(const std::string& name) {
     if (kSystemRules.prefixLength(name) > 0) return true;
     if (!name.empty() && isSeparator(name.front())) return true;

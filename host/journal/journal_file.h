@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,18 +53,28 @@ private:
 #endif
 };
 
-// 0 or the system's error number; folders already there are fine.
-int makeFolders(const std::string& path);
 // Makes the folder's entries (a file created, renamed or removed) durable.
 int syncFolder(const std::string& path);
+// How a folder is made durable; tests put a seam here to see the order of flushes.
+using FolderSync = std::function<int(const std::string& folder)>;
+// 0 or the system's error number; folders already there are fine. When it
+// makes folders, the folder that holds each one it made is flushed, so that
+// the new folders are there after a power cut.
+int makeFolders(const std::string& path, const FolderSync& sync = syncFolder);
 int removeFile(const std::string& path);
 // The names in folder, without "." and "..".
 std::vector<std::string> namesIn(const std::string& folder);
-// What path names, without following a link; unknown when it names nothing.
+// What path names, without following a link; not present when it names
+// nothing. Where inode numbers are not stable, a regular file's first bytes
+// are read for its fingerprint (never a FIFO's or a device's).
 FileIdentity identityOf(const std::string& path);
-// identityOf for each path, reading a folder that holds many of them once
-// instead of looking each one up.
-std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths);
+FileIdentity identityOf(const std::string& path, bool inodeStable);
+// identityOf for each name in folder, the folder opened once.
+std::vector<FileIdentity> identitiesIn(const std::string& folder,
+                                       const std::vector<const std::string*>& names);
 bool entryExists(const std::string& path);
+// Whether the file system that holds path keeps its inode numbers across
+// mounts: only those the host knows to do so.
+bool inodesStable(const std::string& path);
 
 }  // namespace quorrel::journal

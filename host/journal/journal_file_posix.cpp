@@ -2,15 +2,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "../fs/os_error.h"
+#include "../fs/path_rules.h"
 #include "journal_file.h"
 
 namespace quorrel::journal {
@@ -26,44 +29,6 @@ fs::Result<LockedFile> lockFailure(int error) {
     if (error == EWOULDBLOCK)
         return fs::Result<LockedFile>::failure(std::string(LockedFile::kInUse));
     return fs::Result<LockedFile>::failure(fs::osErrorText(error));
-}
-
-// A folder holding at least this many of the paths is read once.
-constexpr std::size_t kFolderReadThreshold = 64;
-
-// The folder part of path and its last name.
-std::pair<std::string_view, std::string_view> splitPath(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string_view::npos) return {".", path};
-    return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// The inode of each entry of the folder whose name is wanted, as the listing
-// reports it; nothing when the folder cannot be read or its listing's inode
-// numbers are not those a look-up gives (an overlay file system, say).
-std::optional<std::unordered_map<std::string_view, ino_t>> listedInodes(
-    const std::string& folder, const std::unordered_map<std::string_view, int>& wanted,
-    dev_t& device) {
-    struct stat folderStat {};
-    if (::stat(folder.c_str(), &folderStat) != 0) return std::nullopt;
-    device = folderStat.st_dev;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return std::nullopt;
-    std::unordered_map<std::string_view, ino_t> inodes;
-    inodes.reserve(wanted.size());
-    while (const dirent* entry = ::readdir(dir)) {
-        const auto found = wanted.find(entry->d_name);
-        if (found != wanted.end()) inodes.emplace(found->first, entry->d_ino);
-    }
-    ::closedir(dir);
-    if (!inodes.empty()) {
-        const auto& [name, inode] = *inodes.begin();
-        const FileIdentity checked = identityOf(folder + "/" + std::string(name));
-        if (!checked.known || checked.file != inode || checked.device != device) {
-            return std::nullopt;
-        }
-    }
-    return inodes;
 }
 
 }  // namespace
@@ -170,12 +135,22 @@ void LockedFile::close() {
     if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
 }
 
-int makeFolders(const std::string& path) {
+int makeFolders(const std::string& path, const FolderSync& sync) {
+    std::vector<std::string> made;
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) return 0;
+        std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) == 0) {
+            made.push_back(std::move(prefix));
+        } else if (errno != EEXIST) {
+            return errno;
+        }
+        if (slash == std::string::npos) break;
     }
+    // Each new folder's entry in the folder that holds it.
+    for (const std::string& folder : made) {
+        if (const int error = sync(fs::path_rules::split(folder).folder); error != 0) return error;
+    }
+    return 0;
 }
 
 int syncFolder(const std::string& path) {
@@ -202,39 +177,99 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-FileIdentity identityOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), true};
+// The bytes a fingerprint covers.
+constexpr std::size_t kFingerprintBytes = 4096;
+
+static FileIdentity identityFrom(const struct stat& st, bool stable) {
+    FileIdentity identity;
+    identity.present = true;
+    identity.inodeStable = stable;
+    identity.device = std::uint64_t(st.st_dev);
+    identity.inode = std::uint64_t(st.st_ino);
+    identity.size = std::uint64_t(st.st_size);
+#ifdef __APPLE__
+    const struct timespec& modified = st.st_mtimespec;
+#else
+    const struct timespec& modified = st.st_mtim;
+#endif
+    identity.modifiedNs = std::int64_t(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+    return identity;
 }
 
-std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths) {
-    std::vector<FileIdentity> identities(paths.size());
-    std::unordered_map<std::string_view, std::vector<std::size_t>> byFolder;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        byFolder[splitPath(*paths[i]).first].push_back(i);
-    }
-    for (const auto& [folder, indices] : byFolder) {
-        std::optional<std::unordered_map<std::string_view, ino_t>> inodes;
-        dev_t device = 0;
-        if (indices.size() >= kFolderReadThreshold) {
-            std::unordered_map<std::string_view, int> wanted;
-            wanted.reserve(indices.size());
-            for (const std::size_t i : indices) wanted.emplace(splitPath(*paths[i]).second, 0);
-            inodes = listedInodes(std::string(folder), wanted, device);
-        }
-        for (const std::size_t i : indices) {
-            if (!inodes) {
-                identities[i] = identityOf(*paths[i]);
-                continue;
-            }
-            const auto found = inodes->find(splitPath(*paths[i]).second);
-            if (found != inodes->end()) {
-                identities[i] = {std::uint64_t(device), std::uint64_t(found->second), true};
-            }
+// The identity of name in the open folder dir.
+static FileIdentity identityAt(int dir, const char* name, bool stable) {
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    FileIdentity identity = identityFrom(st, stable);
+    if (stable || !S_ISREG(st.st_mode)) return identity;
+    // Opened without waiting, and checked again: the name may have changed hands.
+    const int file = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return identity;
+    struct stat opened {};
+    if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        char bytes[kFingerprintBytes];
+        const ssize_t got = ::pread(file, bytes, sizeof bytes, 0);
+        if (got >= 0) {
+            identity.fingerprinted = true;
+            identity.fingerprint = crc32(std::string_view(bytes, std::size_t(got)));
         }
     }
+    ::close(file);
+    return identity;
+}
+
+FileIdentity identityOf(const std::string& path) {
+    return identityOf(path, inodesStable(fs::path_rules::split(path).folder));
+}
+
+FileIdentity identityOf(const std::string& path, bool inodeStable) {
+    const fs::path_rules::SplitPath split = fs::path_rules::split(path);
+    const int dir = ::open(split.folder.empty() ? "." : split.folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {};
+    const FileIdentity identity = identityAt(dir, split.name.c_str(), inodeStable);
+    ::close(dir);
+    return identity;
+}
+
+std::vector<FileIdentity> identitiesIn(const std::string& folder,
+                                       const std::vector<const std::string*>& names) {
+    std::vector<FileIdentity> identities(names.size());
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return identities;
+    const bool stable = inodesStable(folder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        identities[i] = identityAt(dir, names[i]->c_str(), stable);
+    }
+    ::close(dir);
     return identities;
+}
+
+bool inodesStable(const std::string& path) {
+#ifdef __linux__
+    struct statfs info {};
+    if (::statfs(path.c_str(), &info) != 0) return false;
+    // Disk file systems that keep an inode number for the life of the file.
+    // FAT, exFAT, NTFS through FUSE, any FUSE file system, NFS and SMB mounts
+    // make numbers up per mount, and are never vouched for.
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+        case 0x2FC12FC1:  // zfs
+        case 0x52654973:  // reiserfs
+        case 0x3153464A:  // jfs
+        case 0xCA451A4E:  // bcachefs
+            return true;
+        default:
+            return false;
+    }
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 bool entryExists(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include "../fs/no_replace_rename.h"
 #include "../fs/os_error.h"
+#include "../fs/path_rules.h"
 
 namespace quorrel::journal {
 namespace {
@@ -27,13 +28,28 @@ std::string writeFailure(int error) {
     return "无法写入重命名日志: " + fs::osErrorText(error);
 }
 
+// Flushes every folder; the first failure, or 0.
+int syncEvery(const std::vector<std::string>& folders, const FolderSync& sync) {
+    int first = 0;
+    for (const std::string& folder : folders) {
+        const int error = sync(folder);
+        if (first == 0) first = error;
+    }
+    return first;
+}
+
 }  // namespace
 
-JournalWriter::JournalWriter(std::string folder, std::string path, LockedFile file)
-    : folder_(std::move(folder)), path_(std::move(path)), file_(std::move(file)) {}
+JournalWriter::JournalWriter(std::string folder, std::string path, LockedFile file,
+                             std::vector<std::string> batchFolders, FolderSync sync)
+    : folder_(std::move(folder)),
+      path_(std::move(path)),
+      file_(std::move(file)),
+      batchFolders_(std::move(batchFolders)),
+      sync_(std::move(sync)) {}
 
-WriterResult JournalWriter::begin(const std::string& folder, const Plan& plan) {
-    if (const int error = makeFolders(folder); error != 0) {
+WriterResult JournalWriter::begin(const std::string& folder, const Plan& plan, FolderSync sync) {
+    if (const int error = makeFolders(folder, sync); error != 0) {
         return WriterResult::failure(writeFailure(error));
     }
     const std::string stem = folder + "/" + uniqueStem();
@@ -47,31 +63,51 @@ WriterResult JournalWriter::begin(const std::string& folder, const Plan& plan) {
     if (error == 0) error = file.syncAll();
     // The lock stays with the open file under its new name.
     if (error == 0) error = fs::renameWithoutReplacing(partial, path);
-    if (error == 0) error = syncFolder(folder);
+    if (error == 0) error = sync(folder);
     if (error != 0) {
         file.close();
         removeFile(partial);
         removeFile(path);
         return WriterResult::failure(writeFailure(error));
     }
-    return WriterResult::success(
-        std::unique_ptr<JournalWriter>(new JournalWriter(folder, path, std::move(file))));
+    return WriterResult::success(std::unique_ptr<JournalWriter>(
+        new JournalWriter(folder, path, std::move(file), plan.touchedFolders(), std::move(sync))));
 }
 
 fs::Done JournalWriter::recordDone(const std::vector<Step>& steps) {
     if (steps.empty()) return fs::done();
     const std::string record = encodeDone(steps);
     std::lock_guard lock(mutex_);
-    int error = file_.append(record);
-    if (error == 0) error = file_.syncData();
+    const int error = file_.append(record);
     return error == 0 ? fs::done() : fs::Done::failure(writeFailure(error));
 }
 
-fs::Done JournalWriter::end() {
+fs::Done JournalWriter::end(bool keep) {
     std::lock_guard lock(mutex_);
-    int error = removeFile(path_);
+    if (keep) {
+        // Durable as it stands, to be offered at the next start.
+        const int error = syncEvery(batchFolders_, sync_);
+        const int journalError = file_.syncData();
+        file_.close();
+        if (error != 0 || journalError != 0)
+            return fs::Done::failure(writeFailure(error != 0 ? error : journalError));
+        return fs::done();
+    }
+    const fs::Done closed = closeJournal(path_, batchFolders_, sync_);
     file_.close();
-    if (error == 0) error = syncFolder(folder_);
+    return closed;
+}
+
+fs::Done closeJournal(const std::string& path, const std::vector<std::string>& batchFolders,
+                      const FolderSync& sync) {
+    // A folder that cannot be flushed (gone, say) leaves the journal in place:
+    // what it records may not be on disk.
+    if (const int error = syncEvery(batchFolders, sync); error != 0) {
+        return fs::Done::failure("无法确认重命名已写入磁盘，保留重命名日志: " +
+                                 fs::osErrorText(error));
+    }
+    int error = removeFile(path);
+    if (error == 0) error = sync(fs::path_rules::split(path).folder);
     if (error != 0) return fs::Done::failure("无法删除重命名日志: " + fs::osErrorText(error));
     return fs::done();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,43 +28,69 @@ struct JournalScan {
 // never finished (their batch never started) are removed.
 JournalScan scanJournals(const std::string& folder);
 
-// One file of a batch: where it was, where it is to go, and where it is now.
-struct BatchFile {
-    std::string origin;
-    std::string target;
-    // Every name the batch may have left it under, origin and target included.
-    std::vector<std::string> names;
-    std::optional<std::string> current;
+// Where a file of the batch stands on disk.
+enum class Standing {
+    Old,     // under its old name: no step of it made
+    Parked,  // under a temporary name: parked, not yet moved on
+    New,     // under its new name: every step of it made
+    Absent,  // already gone when the batch began: never looked for
+    Lost,    // no place fits it
+    Unsure,  // more than one place fits it, and nothing tells which
+};
+
+struct LocatedFile {
+    Standing standing = Standing::Lost;
+    // Where it is (Old, Parked, New), or the places that fit it (Unsure).
+    std::vector<std::string> places;
 };
 
 struct BatchState {
-    std::vector<BatchFile> files;
-    std::size_t doneCount = 0;
+    // One per file of the plan, in its order.
+    std::vector<LocatedFile> files;
+
+    std::size_t count(Standing standing) const;
+    // Every file that was there when the batch began is under its new name.
+    bool allDone() const;
 };
 
-// Finds every file of the batch on disk: by the identity it had when the
-// batch began, or, where that is unknown, by the completed steps and the rule
-// that a step whose source is gone and whose target is there has been made.
+// Finds every file of the batch on disk (see the rules in recovery.cpp).
 BatchState locateFiles(const JournalContents& contents);
 
-enum class RecoveryChoice { Restore, Complete };
+enum class RecoveryChoice { Restore, Complete, Abandon };
 
 struct RecoveryFailure {
+    // The file's old path, or the place it was left at.
     std::string path;
     std::string error;
 };
 
 struct RecoveryOutcome {
-    RecoveryChoice choice = RecoveryChoice::Restore;
     std::size_t moved = 0;
     std::vector<RecoveryFailure> failures;
+    // Whether the journal may go: every file is where the choice takes it,
+    // or (for Abandon) no file is left under a temporary name.
+    bool settled = false;
 };
 
-// Puts every file back under its old name, or under its new one. Never
-// replaces a file.
-RecoveryOutcome recover(const BatchState& state, RecoveryChoice choice);
+// Carries out the choice, step by step in the journal's order, each step only
+// where its file stands where the step begins, never over an existing entry.
+RecoveryOutcome recover(const Plan& plan, BatchState& state, RecoveryChoice choice);
 
-// Whether name is the last part of a path that a batch parks a file under.
+// Carries out the choice and, once it has settled the batch, closes the
+// journal (the batch's folders flushed first). A failure to close is added to
+// the outcome's failures.
+RecoveryOutcome recoverAndClose(FoundJournal& found, BatchState& state, RecoveryChoice choice,
+                                const FolderSync& sync = syncFolder);
+
+// Closes a journal whose batch needs nothing more (found done on disk).
+fs::Done closeFound(FoundJournal& found, const FolderSync& sync = syncFolder);
+
+// Whether the last part of path is a name a batch parks a file under:
+// ".quorrel-" + 12 hexadecimal digits + ".tmp".
 bool isParkingName(const std::string& path);
+
+// Texts of the failures.
+inline constexpr std::string_view kLostText = "找不到该文件";
+inline constexpr std::string_view kUnsureText = "有多个文件与它相符，未移动";
 
 }  // namespace quorrel::journal

@@ -78,11 +78,13 @@ public:
         QPushButton* restore = box.addButton(prompt_texts::restore(), QMessageBox::AcceptRole);
         QPushButton* complete = box.addButton(prompt_texts::complete(), QMessageBox::AcceptRole);
         QPushButton* later = box.addButton(prompt_texts::later(), QMessageBox::RejectRole);
+        QPushButton* abandon = box.addButton(prompt_texts::abandon(), QMessageBox::DestructiveRole);
         box.setDefaultButton(later);
         box.setEscapeButton(later);
         box.exec();
         if (box.clickedButton() == restore) return RecoveryAnswer::Restore;
         if (box.clickedButton() == complete) return RecoveryAnswer::Complete;
+        if (box.clickedButton() == abandon) return RecoveryAnswer::Abandon;
         return RecoveryAnswer::Later;
     }
 

@@ -38,7 +38,7 @@ public:
     virtual void open(const QUrl& url) = 0;
 };
 
-enum class RecoveryAnswer { Restore, Complete, Later };
+enum class RecoveryAnswer { Restore, Complete, Later, Abandon };
 
 // The program's own questions, asked in native message boxes.
 class PromptService {

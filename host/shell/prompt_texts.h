@@ -15,6 +15,9 @@ inline QString complete() {
 inline QString later() {
     return QStringLiteral("稍后");
 }
+inline QString abandon() {
+    return QStringLiteral("放弃");
+}
 inline QString confirm() {
     return QStringLiteral("确定");
 }

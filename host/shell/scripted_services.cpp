@@ -78,6 +78,7 @@ public:
             queue_->next({{"kind", "recovery"}, {"text", description}}).toString();
         if (answer == prompt_texts::restore()) return RecoveryAnswer::Restore;
         if (answer == prompt_texts::complete()) return RecoveryAnswer::Complete;
+        if (answer == prompt_texts::abandon()) return RecoveryAnswer::Abandon;
         return RecoveryAnswer::Later;
     }
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QThreadPool>
 
+#include "../journal/journal_file.h"
 #include "../journal/journal_format.h"
 #include "qt_test_application.h"
 #include "test_support.h"
@@ -74,34 +75,39 @@ protected:
     std::map<qint64, std::optional<journal::JournalContents>> journalAtAnswer_;
 };
 
-TEST_F(BatchJournalTest, EveryRenameIsOnDiskBeforeThePageHearsOfIt) {
+// A swap as the page plans it: a parks, b takes its name, a moves on.
+QJsonObject swapPlan(const testing::TempDir& files, const QString& kind = "execute") {
+    return QJsonObject{{"kind", kind},
+                       {"folders", QJsonArray{text(files.path())}},
+                       {"files", QJsonArray{QJsonArray{0, "a", 0, "b", ".quorrel-00000000000a.tmp"},
+                                            QJsonArray{0, "b", 0, "a", ""}}},
+                       {"order", QJsonArray{0, 1, 0}}};
+}
+
+TEST_F(BatchJournalTest, EveryRenameIsAppendedAndTheJournalGoesAtTheEnd) {
     const std::string a = files_.writeFile("a", "A");
     const std::string b = files_.writeFile("b", "B");
     const std::string park = files_ / ".quorrel-00000000000a.tmp";
-    const QJsonArray steps{QJsonObject{{"from", text(a)}, {"to", text(park)}},
-                           QJsonObject{{"from", text(b)}, {"to", text(a)}},
-                           QJsonObject{{"from", text(park)}, {"to", text(b)}}};
-    run({call(1, "journal_begin", QJsonObject{{"kind", "execute"}, {"steps", steps}})}, 1);
+    run({call(1, "journal_begin", swapPlan(files_))}, 1);
     ASSERT_TRUE(answers_[1].at(1).toBool()) << answers_[1].at(2).toString().toStdString();
     EXPECT_TRUE(dispatcher_.batchJournalled());
     ASSERT_TRUE(journalOnDisk());
-    EXPECT_EQ(journalOnDisk()->plan.steps.size(), 3u);
+    const journal::Plan plan = journalOnDisk()->plan;
+    ASSERT_EQ(plan.files.size(), 2u);
+    // What each file was as the batch began.
+    EXPECT_EQ(plan.files[0].identity, journal::identityOf(a));
+    EXPECT_EQ(plan.files[1].identity, journal::identityOf(b));
 
-    const auto rename = [](const std::string& from, const std::string& to) {
-        return QJsonObject{{"oldPath", text(to)}, {"newPath", text(from)}};
-    };
-    run({call(2, "undo_rename", rename(a, park))}, 2);
-    run({call(3, "undo_rename", rename(b, a)),
+    run({call(2, "move_file", QJsonObject{{"from", text(a)}, {"to", text(park)}})}, 2);
+    run({call(3, "undo_rename", QJsonObject{{"oldPath", text(a)}, {"newPath", text(b)}}),
          call(4, "rename_file", QJsonObject{{"oldPath", text(park)}, {"newName", "b"}})},
         4);
     for (qint64 id : {2, 3, 4}) ASSERT_TRUE(answers_[id].at(1).toBool()) << id;
-    ASSERT_TRUE(journalAtAnswer_[2]);
-    EXPECT_EQ(journalAtAnswer_[2]->done, (std::vector<journal::Step>{{a, park}}));
     ASSERT_TRUE(journalAtAnswer_[4]);
     EXPECT_EQ(journalAtAnswer_[4]->done,
               (std::vector<journal::Step>{{a, park}, {b, a}, {park, b}}));
 
-    run({call(5, "journal_end", QJsonObject{})}, 5);
+    run({call(5, "journal_end", QJsonObject{{"keep", false}})}, 5);
     EXPECT_TRUE(answers_[5].at(1).toBool());
     EXPECT_FALSE(dispatcher_.batchJournalled());
     EXPECT_TRUE(testing::listNames(state_.path()).empty());
@@ -109,28 +115,53 @@ TEST_F(BatchJournalTest, EveryRenameIsOnDiskBeforeThePageHearsOfIt) {
     EXPECT_EQ(testing::readFile(b), "A");
 }
 
-TEST_F(BatchJournalTest, ABatchOfNoStepsLeavesNothingOnDisk) {
-    run({call(1, "journal_begin", QJsonObject{{"kind", "execute"}, {"steps", QJsonArray{}}})}, 1);
+// A batch that left a file under a temporary name keeps its journal for the next start.
+TEST_F(BatchJournalTest, AJournalKeptAtTheEndStaysOnDisk) {
+    files_.writeFile("a", "A");
+    files_.writeFile("b", "B");
+    run({call(1, "journal_begin", swapPlan(files_, "undo"))}, 1);
+    run({call(2, "journal_end", QJsonObject{{"keep", true}})}, 2);
+    EXPECT_TRUE(answers_[2].at(1).toBool());
+    EXPECT_FALSE(dispatcher_.batchJournalled());
+    ASSERT_TRUE(journalOnDisk());
+    EXPECT_EQ(journalOnDisk()->plan.kind, journal::BatchKind::Undo);
+}
+
+TEST_F(BatchJournalTest, ABatchOfNoFilesLeavesNothingOnDisk) {
+    run({call(1, "journal_begin",
+              QJsonObject{{"kind", "execute"},
+                          {"folders", QJsonArray{}},
+                          {"files", QJsonArray{}},
+                          {"order", QJsonArray{}}})},
+        1);
     EXPECT_TRUE(answers_[1].at(1).toBool());
     EXPECT_FALSE(dispatcher_.batchJournalled());
     EXPECT_TRUE(testing::listNames(state_.path()).empty());
 }
 
 TEST_F(BatchJournalTest, ABatchThatCannotBeJournalledIsRefused) {
-    const QJsonArray oneStep{QJsonObject{{"from", "/x/a"}, {"to", "/x/b"}}};
-    const QJsonObject valid{{"kind", "undo"}, {"steps", oneStep}};
-    run({call(1, "journal_begin", QJsonObject{{"kind", "sideways"}, {"steps", oneStep}}),
-         call(2, "journal_begin", QJsonObject{{"kind", "redo"}, {"steps", "/x/a"}}),
-         call(3, "journal_begin",
-              QJsonObject{{"kind", "redo"}, {"steps", QJsonArray{QJsonObject{{"from", 1}}}}}),
-         call(4, "journal_begin", valid), call(5, "journal_begin", valid)},
+    const QJsonObject valid = swapPlan(files_, "undo");
+    const auto with = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject changed = valid;
+        changed[key] = value;
+        return changed;
+    };
+    run({call(1, "journal_begin", with("kind", "sideways")),
+         call(2, "journal_begin", with("files", "/x/a")),
+         call(3, "journal_begin", with("files", QJsonArray{QJsonArray{0, "a", 0}})),
+         call(4, "journal_begin", with("order", QJsonArray{0, 1})),
+         call(5, "journal_begin",
+              with("files",
+                   QJsonArray{QJsonArray{3, "a", 0, "b", ""}, QJsonArray{0, "b", 0, "a", ""}}))},
         5);
-    for (qint64 id : {1, 2, 3}) {
+    for (qint64 id : {1, 2, 3, 4, 5}) {
         EXPECT_FALSE(answers_[id].at(1).toBool()) << id;
         EXPECT_TRUE(answers_[id].at(2).toString().contains("journal_begin")) << id;
     }
-    EXPECT_TRUE(answers_[4].at(1).toBool());
-    EXPECT_EQ(answers_[5].at(2).toString(), QStringLiteral("上一批重命名尚未结束"));
+    run({call(6, "journal_begin", valid)}, 6);
+    run({call(7, "journal_begin", valid)}, 7);
+    EXPECT_TRUE(answers_[6].at(1).toBool());
+    EXPECT_EQ(answers_[7].at(2).toString(), QStringLiteral("上一批重命名尚未结束"));
     EXPECT_EQ(testing::listNames(state_.path()).size(), 1u);
 }
 

@@ -25,8 +25,8 @@ void recordInGroups(const std::string& state, const quorrel::journal::Plan& plan
     auto writer = JournalWriter::begin(state, plan);
     if (!writer.ok()) std::exit(1);
     std::vector<Step> group;
-    for (const PlannedStep& planned : plan.steps) {
-        group.push_back(planned.step);
+    for (const FileRecord& file : plan.files) {
+        group.push_back({plan.oldPath(file), plan.newPath(file)});
         if (group.size() < kGroup) continue;
         if (!writer.value()->recordDone(group).ok()) std::exit(1);
         group.clear();
@@ -47,19 +47,21 @@ int main(int argc, char** argv) {
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
     Plan plan;
-    for (const std::string& name : namesIn(folder)) {
-        const std::string from = folder + "/" + name;
-        plan.steps.push_back({{from, from + ".new"}, {}});
+    plan.folders = {folder};
+    for (std::string& name : namesIn(folder)) {
+        std::string newName = name + ".new";
+        plan.files.push_back({0, 0, std::move(name), std::move(newName), "", {}});
+        plan.order.push_back(std::uint32_t(plan.order.size()));
     }
-    std::vector<const std::string*> sources;
-    for (const PlannedStep& planned : plan.steps) sources.push_back(&planned.step.from);
+    std::vector<const std::string*> names;
+    for (const FileRecord& file : plan.files) names.push_back(&file.oldName);
 
     const double oneByOne = medianMilliseconds(runs, [&] {
-        for (const std::string* source : sources) identityOf(*source);
+        for (const FileRecord& file : plan.files) identityOf(plan.oldPath(file));
     });
     const double identities = medianMilliseconds(runs, [&] {
-        const auto found = identitiesOf(sources);
-        for (std::size_t i = 0; i < found.size(); ++i) plan.steps[i].source = found[i];
+        const auto found = identitiesIn(folder, names);
+        for (std::size_t i = 0; i < found.size(); ++i) plan.files[i].identity = found[i];
     });
     std::string bytes;
     const double encode = medianMilliseconds(runs, [&] { bytes = encodePlan(plan); });
@@ -77,12 +79,12 @@ int main(int argc, char** argv) {
     });
     std::remove(input.c_str());
 
-    // The completed renames, recorded as the worker groups record them,
-    // each group durable before its answers go.
+    // The completed renames, appended as the worker groups record them, and
+    // the folder flushed at the end.
     const double record = medianMilliseconds(runs, [&] { recordInGroups(state, plan); }) - begin;
 
-    std::printf("steps %zu, plan %zu bytes\n", plan.steps.size(), bytes.size());
-    std::printf("identities: read with the folder %.1f ms, looked up one by one %.1f ms\n",
+    std::printf("files %zu, plan %zu bytes\n", plan.files.size(), bytes.size());
+    std::printf("identities: looked up in the open folder %.1f ms, by full path %.1f ms\n",
                 identities, oneByOne);
     std::printf("encoding %.1f ms; written and made durable %.1f ms\n", encode, begin);
     const double ours = identities + encode + begin;

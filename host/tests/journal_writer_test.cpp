@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "../fs/no_replace_rename.h"
 #include "../journal/journal_file.h"
 #include "../journal/recovery.h"
 #include "test_support.h"
@@ -13,7 +14,9 @@ namespace {
 Plan twoStepPlan(const testing::TempDir& dir) {
     Plan plan;
     plan.beganAtMs = 1000;
-    plan.steps = {{{dir / "a", dir / "b"}, {}}, {{dir / "c", dir / "d"}, {}}};
+    plan.folders = {dir.path(), dir.makeFolder("sub")};
+    plan.files = {{0, 0, "a", "b", "", {}}, {0, 1, "c", "d", "", {}}};
+    plan.order = {0, 1};
     return plan;
 }
 
@@ -35,15 +38,82 @@ TEST(JournalWriter, WritesThePlanAppendsCompletedStepsAndGoesAtTheEnd) {
     ASSERT_EQ(path, writer.value()->path());
     EXPECT_TRUE(path.ends_with(".journal"));
 
-    ASSERT_TRUE(writer.value()->recordDone({plan.steps[1].step}).ok());
-    ASSERT_TRUE(writer.value()->recordDone({plan.steps[0].step}).ok());
+    const Step first{files / "c", files / "sub/d"};
+    const Step second{files / "a", files / "b"};
+    ASSERT_TRUE(writer.value()->recordDone({first}).ok());
+    ASSERT_TRUE(writer.value()->recordDone({second}).ok());
     const auto read = decodeJournal(testing::readFile(path));
     ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_EQ(read.value().plan.steps.size(), 2u);
-    EXPECT_EQ(read.value().done, (std::vector<Step>{plan.steps[1].step, plan.steps[0].step}));
+    EXPECT_EQ(read.value().plan.files, plan.files);
+    EXPECT_EQ(read.value().done, (std::vector<Step>{first, second}));
 
     ASSERT_TRUE(writer.value()->end().ok());
     EXPECT_TRUE(testing::listNames(folder).empty());
+}
+
+// Every folder the batch renamed in is flushed while the journal is still
+// there to offer the batch; the journal's own folder after it is gone. Kept,
+// the journal stays and the folders are flushed all the same.
+TEST(JournalWriter, FlushesTheBatchsFoldersBeforeTheJournalGoes) {
+    for (const bool keep : {false, true}) {
+        testing::TempDir files;
+        testing::TempDir state;
+        const Plan plan = twoStepPlan(files);
+        std::vector<std::pair<std::string, bool>> flushes;  // folder, journal there
+        std::string journal;
+        const FolderSync seam = [&](const std::string& folder) {
+            flushes.emplace_back(folder, !journal.empty() && testing::exists(journal));
+            return syncFolder(folder);
+        };
+        auto writer = JournalWriter::begin(state.path(), plan, seam);
+        ASSERT_TRUE(writer.ok()) << writer.error();
+        journal = writer.value()->path();
+        flushes.clear();
+
+        ASSERT_TRUE(writer.value()->end(keep).ok());
+
+        std::vector<std::pair<std::string, bool>> expected{{files.path(), true},
+                                                           {files / "sub", true}};
+        if (!keep) expected.emplace_back(state.path(), false);
+        EXPECT_EQ(flushes, expected) << keep;
+        EXPECT_EQ(testing::exists(journal), keep);
+    }
+}
+
+// The folders of a batch moved away meanwhile cannot be flushed: the journal
+// stays, to be offered at the next start.
+TEST(JournalWriter, AFolderThatCannotBeFlushedKeepsTheJournal) {
+    testing::TempDir files;
+    testing::TempDir state;
+    testing::TempDir elsewhere;
+    const Plan plan = twoStepPlan(files);
+    auto writer = JournalWriter::begin(state.path(), plan);
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    ASSERT_EQ(fs::renameWithoutReplacing(files / "sub", elsewhere / "sub"), 0);
+
+    const fs::Done ended = writer.value()->end();
+
+    EXPECT_FALSE(ended.ok());
+    EXPECT_TRUE(testing::exists(writer.value()->path()));
+}
+
+TEST(JournalWriter, FlushesTheParentOfTheStateFolderItMakes) {
+    testing::TempDir state;
+    const std::string parent = state / "home/.local/state";
+    testing::makeFolderAt(parent);
+    std::vector<std::string> flushed;
+    const FolderSync seam = [&](const std::string& folder) {
+        flushed.push_back(folder);
+        return syncFolder(folder);
+    };
+
+    ASSERT_EQ(makeFolders(parent + "/quorrel/deeper", seam), 0);
+    EXPECT_TRUE(testing::exists(parent + "/quorrel/deeper"));
+    EXPECT_EQ(flushed, (std::vector<std::string>{parent, parent + "/quorrel"}));
+
+    // Already there: nothing made, nothing flushed.
+    ASSERT_EQ(makeFolders(parent + "/quorrel/deeper", seam), 0);
+    EXPECT_EQ(flushed.size(), 2u);
 }
 
 TEST(JournalWriter, AJournalInUseIsLeftAloneByTheScanAtStart) {
@@ -122,26 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
 namespace quorrel::journal {
 namespace {
 
-// A folder with many of the paths is read once; the answer must be what a
-// look-up of each path gives, missing files included.
-TEST(FileIdentities, AreTheSameWhetherLookedUpOneByOneOrReadWithTheirFolder) {
+// A folder's files looked up together give what a look-up of each gives,
+// missing files included.
+TEST(FileIdentities, AreTheSameWhetherLookedUpOneByOneOrWithTheirFolder) {
     testing::TempDir dir;
-    std::vector<std::string> paths;
-    for (int i = 0; i < 100; ++i) paths.push_back(dir.writeFile("many/f" + std::to_string(i)));
-    paths.push_back(dir / "many/missing");
-    paths.push_back(dir.writeFile("few/one"));
-    paths.push_back(dir / "few/missing");
+    std::vector<std::string> names{"one", "missing", "two"};
+    dir.writeFile("one", "1");
+    dir.writeFile("two", "22");
     std::vector<const std::string*> pointers;
-    for (const std::string& path : paths) pointers.push_back(&path);
+    for (const std::string& name : names) pointers.push_back(&name);
 
-    const std::vector<FileIdentity> identities = identitiesOf(pointers);
+    const std::vector<FileIdentity> identities = identitiesIn(dir.path(), pointers);
 
-    ASSERT_EQ(identities.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(identities[i], identityOf(paths[i])) << paths[i];
+    ASSERT_EQ(identities.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(identities[i], identityOf(dir / names[i])) << names[i];
     }
-    EXPECT_FALSE(identities[100].known);
-    EXPECT_TRUE(identities[101].known);
+    EXPECT_FALSE(identities[1].present);
+    EXPECT_EQ(identities[2].size, 2u);
 }
 
 }  // namespace

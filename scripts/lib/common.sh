@@ -6,7 +6,7 @@ QUORREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libgtest-dev librsvg2-bin
-  libexif-dev libjpeg-dev libheif-dev libtag1-dev libmediainfo-dev
+  libexif-dev libjpeg-dev libheif-dev libtag1-dev libmediainfo-dev zlib1g-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-noto-color-emoji
   rename mmv
 )

@@ -13,18 +13,16 @@ import { clickAt, focusWindow, programWindow, sendKeys } from './x-input.mjs'
 const PARK = '.quorrel-00000000000a.tmp'
 const BEFORE = { a: 'A', b: 'B', c: 'C', x: 'X' }
 const AFTER = { a: 'C', b: 'A', c: 'B', y: 'X' }
-// A ring a → b → c → a, with a parked first, and x → y beside it; in the
-// order the page plans it.
-const PLAN = [
-  ['a', PARK],
-  [PARK, 'b'],
-  ['b', 'c'],
-  ['c', 'a'],
-  ['x', 'y'],
+// A ring a → b → c → a, with a parked first, and x → y beside it, as the page
+// plans it: one record per file, and the steps in an order they can be made in.
+const FILES = [
+  ['a', 'b', PARK],
+  ['b', 'c', ''],
+  ['c', 'a', ''],
+  ['x', 'y', ''],
 ]
+const ORDER = [0, 2, 1, 0, 3]
 const TOLD = { restore: '已还原上次未完成的重命名', complete: '已完成上次未完成的重命名' }
-// The order it makes them in: each waits for its target to be given up.
-const EXECUTION = [0, 3, 2, 1, 4]
 
 let scratch
 let stateHome
@@ -86,15 +84,29 @@ async function hostCaller(page) {
     page.evaluate((command, args) => window.__hostCall(command, args), command, args)
 }
 
+/** The steps in the plan's order, as full paths. */
+function stepsIn(folder) {
+  const seen = new Set()
+  return ORDER.map((file) => {
+    const [oldName, newName, parked] = FILES[file]
+    const first = !seen.has(file)
+    seen.add(file)
+    const [from, to] = !parked ? [oldName, newName] : first ? [oldName, parked] : [parked, newName]
+    return { from: join(folder, from), to: join(folder, to) }
+  })
+}
+
 /** Starts a batch of the plan and makes its first `made` renames, as the page does. */
 async function startBatch(call, folder, made) {
-  const steps = PLAN.map(([from, to]) => ({ from: join(folder, from), to: join(folder, to) }))
-  assert.deepEqual(await call('journal_begin', { kind: 'execute', steps }), {
-    ok: true,
-    value: null,
-  })
-  for (const { from, to } of EXECUTION.slice(0, made).map((index) => steps[index])) {
-    const answer = await call('undo_rename', { oldPath: to, newPath: from })
+  const plan = {
+    kind: 'execute',
+    folders: [folder],
+    files: FILES.map(([oldName, newName, parked]) => [0, oldName, 0, newName, parked]),
+    order: ORDER,
+  }
+  assert.deepEqual(await call('journal_begin', plan), { ok: true, value: null })
+  for (const { from, to } of stepsIn(folder).slice(0, made)) {
+    const answer = await call('move_file', { from, to })
     assert.equal(answer.ok, true, JSON.stringify(answer))
   }
 }

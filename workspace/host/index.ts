@@ -172,11 +172,9 @@ export const getFileMetadata = (path: string) => invoke<FileMetadata>('get_file_
  * Moves the file at the full path `from` to the full path `to`, never over an
  * existing entry, and tells `settle` how it ended. Every rename of a batch,
  * execute, undo and redo alike, takes this road; no promise is made per file.
- * The host's command brings the file at `newPath` (where it is) back to
- * `oldPath` (where it goes).
  */
 export const moveFileThen = (from: string, to: string, settle: SettleCall): void =>
-  bridge.call('undo_rename', { oldPath: to, newPath: from }, settle)
+  bridge.call('move_file', { from, to }, settle)
 
 /** Whether the file system of the folder compares names without regard to letter case. */
 /** What the host read of one file's metadata: its fields, or why it has none. */
@@ -195,10 +193,30 @@ export const writeRuleFile = (path: string, content: string) =>
 /** Reads a rule file of at most 1 MiB; only the path the last rule-file open dialog answered. */
 export const readRuleFile = (path: string) => invoke<string>('read_rule_file', { path })
 
-/** One step of a batch as the journal keeps it: full paths. */
-export interface JournalStep {
-  from: string
-  to: string
+/**
+ * One file of a batch as the journal keeps it: the index of its folder (in
+ * `JournalPlan.folders`), its old name, the index of the folder its new name
+ * is relative to, its new name, and the temporary name it waits under ("" when
+ * it goes straight to its new name). Names are relative to their folder.
+ */
+export type JournalFile = [
+  folder: number,
+  oldName: string,
+  newFolder: number,
+  newName: string,
+  parkedName: string,
+]
+
+/**
+ * A batch's plan for the journal: its folders once, one record per file, and
+ * its steps in an order in which they can be made one after another (a file
+ * index per step; a file that parks is listed twice, for its park and then
+ * for its move on).
+ */
+export interface JournalPlan {
+  folders: string[]
+  files: JournalFile[]
+  order: number[]
 }
 
 export type BatchKind = 'execute' | 'undo' | 'redo'
@@ -207,18 +225,32 @@ export type BatchKind = 'execute' | 'undo' | 'redo'
  * Writes the batch's plan to the host's journal before its first rename, so
  * that a crash in the middle leaves a record of every file's way.
  */
-export const journalBegin = (kind: BatchKind, steps: readonly JournalStep[]) =>
-  invoke<null>('journal_begin', { kind, steps })
+export const journalBegin = (kind: BatchKind, plan: JournalPlan) =>
+  invoke<null>('journal_begin', { kind, ...plan })
 
-/** The batch has ended and the history has it: the journal goes. */
-export const journalEnd = () => invoke<null>('journal_end', {})
+/**
+ * The batch has ended and the history has it: the journal goes once the
+ * batch's folders are on disk. `keep`: a file was left under a temporary name,
+ * so the journal stays and the next start offers the batch.
+ */
+export const journalEnd = (keep: boolean) => invoke<null>('journal_end', { keep })
 
-/** What the recovery of an unfinished batch did at start, once; null when there was none. */
+/** Files of one folder that recovery could not put where the answer takes them. */
+export interface RecoveryFolderReport {
+  folder: string
+  count: number
+  /** At most 100 of them, each "name（reason）". */
+  names: string[]
+}
+
+/** What the recovery of unfinished batches did at start, once; null when there was none. */
 export interface RecoveryReport {
-  /** null when no batch was acted on (only unreadable journals were set aside). */
-  choice: 'restore' | 'complete' | null
+  /** null when no batch was acted on by an answer. */
+  choice: 'restore' | 'complete' | 'abandon' | null
   moved: number
-  failures: { path: string; error: string }[]
+  failures: RecoveryFolderReport[]
+  /** Journals of batches found done on disk, closed without a question. */
+  closed: number
   /** Journals that could not be read, moved aside under these paths and never acted on. */
   set_aside: string[]
 }

@@ -263,21 +263,39 @@ describe('the journal of a batch', () => {
     ])
     await executeBatch()
 
-    const [kind, steps] = vi.mocked(journalBegin).mock.calls[0]!
+    const [kind, plan] = vi.mocked(journalBegin).mock.calls[0]!
     expect(kind).toBe('execute')
-    const parked = steps.find((step) => step.from === '/d/a' && step.to !== '/d/b')!.to
-    expect(parked).toMatch(/^\/d\/\.quorrel-[0-9a-f]{12}\.tmp$/)
-    expect(steps).toEqual([
-      { from: '/d/a', to: parked },
-      { from: parked, to: '/d/b' },
-      { from: '/d/b', to: '/d/a' },
-      { from: '/d/1', to: '/d/2' },
+    const parked = plan.files[0]![4]
+    expect(parked).toMatch(/^\.quorrel-[0-9a-f]{12}\.tmp$/)
+    expect(plan.folders).toEqual(['/d'])
+    expect(plan.files).toEqual([
+      [0, 'a', 0, 'b', parked],
+      [0, 'b', 0, 'a', ''],
+      [0, '1', 0, '2', ''],
     ])
+    // a parks and 1 moves at once, b then takes a's name, and a moves on.
+    expect(plan.order).toEqual([0, 2, 1, 0])
     // The park went under the name the journal holds.
-    expect(moveFile.mock.calls).toContainEqual(['/d/a', parked])
+    expect(moveFile.mock.calls).toContainEqual(['/d/a', `/d/${parked}`])
     expect(order[0]).toBe('begin')
     expect(order[order.length - 1]).toBe('end')
+    expect(journalEnd).toHaveBeenCalledWith(false)
     expect(history.undoStack).toHaveLength(1)
+  })
+
+  it('is kept when a file is left under its temporary name', async () => {
+    const { files } = diskWith(['/d/a', '/d/b'])
+    const moves = moveFile.getMockImplementation()!
+    // Neither on to its new name nor back: the parked file stays parked.
+    moveFile.mockImplementation(async (from: string, to: string) => {
+      if (from.includes('/.quorrel-')) throw refusal(from, 'Permission denied (os error 13)')
+      return moves(from, to)
+    })
+    const { executeBatch } = setup([row('a', 'b', '/d'), row('b', 'a', '/d')])
+    await executeBatch()
+
+    expect([...files.keys()].some((path) => path.includes('/.quorrel-'))).toBe(true)
+    expect(journalEnd).toHaveBeenCalledWith(true)
   })
 
   it('moves nothing when the journal cannot be written', async () => {

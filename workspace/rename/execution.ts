@@ -6,7 +6,14 @@
 // program.
 
 import type { ShallowRef } from 'vue'
-import { journalBegin, journalEnd, moveFileThen, type BatchKind, type JournalStep } from '../host'
+import {
+  journalBegin,
+  journalEnd,
+  moveFileThen,
+  type BatchKind,
+  type JournalFile,
+  type JournalPlan,
+} from '../host'
 import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from '../errors'
@@ -15,9 +22,9 @@ import { Locations } from '../paths/locations'
 import { hostPathStyle } from '../paths/path-style'
 import {
   endName,
-  fullPathOf,
   parkingName,
   planRenames,
+  type PlanStep,
   runRenamePlan,
   type RenameOutcome,
   type RenamePlan,
@@ -60,22 +67,49 @@ function movedRecords(
   return moved
 }
 
-/** The plan's steps as the journal keeps them: full paths, temporary names included. */
-function journalSteps(
+/**
+ * The plan as the journal keeps it: one record per request (its folder once
+ * for all the requests of that folder), and the plan's steps in an order in
+ * which each comes after the step it waits for, so that recovery can make
+ * them one by one.
+ */
+export function journalPlan(
   requests: readonly RenameRequest[],
   plan: RenamePlan,
   parkedAs: (request: number) => string,
-): JournalStep[] {
-  return plan.map(({ kind, request }) => {
-    const { path, oldName, newName } = requests[request] as RenameRequest
-    const parked = kind === 'rename' ? '' : fullPathOf(path, parkedAs(request))
-    if (kind === 'park') return { from: fullPathOf(path, oldName), to: parked }
-    return {
-      from: kind === 'unpark' ? parked : fullPathOf(path, oldName),
-      to: fullPathOf(path, newName),
+): JournalPlan {
+  const folders: string[] = []
+  const folderIndex = new Map<string, number>()
+  const files: JournalFile[] = requests.map(({ path, oldName, newName }) => {
+    let folder = folderIndex.get(path)
+    if (folder === undefined) {
+      folder = folders.push(path) - 1
+      folderIndex.set(path, folder)
     }
+    return [folder, oldName, folder, newName, '']
   })
+  const waiting = new Map<number, number[]>()
+  const order: number[] = []
+  plan.forEach((step, index) => {
+    if (step.kind === 'park') (files[step.request] as JournalFile)[4] = parkedAs(step.request)
+    if (step.after === null) {
+      order.push(index)
+      return
+    }
+    const list = waiting.get(step.after)
+    if (list) list.push(index)
+    else waiting.set(step.after, [index])
+  })
+  // Steps that wait for nothing first, then each step after the one it waits for.
+  for (let next = 0; next < order.length; next++) {
+    for (const after of waiting.get(order[next] as number) ?? []) order.push(after)
+  }
+  return { folders, files, order: order.map((step) => (plan[step] as PlanStep).request) }
 }
+
+/** Whether a file of the batch was left under a temporary name. */
+const leftParked = (outcomes: readonly RenameOutcome[]) =>
+  outcomes.some((outcome) => outcome.kind === 'parked')
 
 /** What a batch left: each request's outcome, and the records of the files that moved. */
 interface BatchResult {
@@ -145,7 +179,7 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
   ): Promise<BatchResult> {
     const plan = planRenames(requests, hostPathStyle(), fileStore.ignoresCase)
     const temporary = temporaryNames(requests)
-    await journalBegin(kind, journalSteps(requests, plan, temporary.parkedAs))
+    await journalBegin(kind, journalPlan(requests, plan, temporary.parkedAs))
     panel.start(requests.length)
     const outcomes = await runRenamePlan(requests, plan, {
       rename: moveFileThen,
@@ -157,7 +191,8 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
       fileStore.updateFiles(result.moved)
       record(result)
     } finally {
-      await journalEnd().catch((error) => console.error('journal_end:', error))
+      // A file left under a temporary name keeps the journal, to be offered at the next start.
+      await journalEnd(leftParked(outcomes)).catch((error) => console.error('journal_end:', error))
     }
     return result
   }

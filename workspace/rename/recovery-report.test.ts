@@ -16,6 +16,7 @@ const report = (extra: Partial<RecoveryReport>): RecoveryReport => ({
   choice: 'restore',
   moved: 3,
   failures: [],
+  closed: 0,
   set_aside: [],
   ...extra,
 })
@@ -30,15 +31,33 @@ describe('the outcome of a recovery at start', () => {
       ['success: 已完成上次未完成的重命名：7 个文件已移动'],
     ],
     [
+      report({ choice: 'abandon', moved: 1 }),
+      ['success: 已放弃上次未完成的重命名：1 个文件已移动'],
+    ],
+    [
       report({
         failures: [
-          { path: '/d/.quorrel-0123456789ab.tmp', error: 'Permission denied (os error 13)' },
+          {
+            folder: '/d',
+            count: 1,
+            names: ['.quorrel-0123456789ab.tmp（Permission denied (os error 13)）'],
+          },
+          { folder: '/e', count: 250, names: ['a（找不到该文件）', 'b（找不到该文件）'] },
         ],
       }),
       [
         'warning: 已还原上次未完成的重命名：3 个文件已移动；以下文件未能移动：\n' +
-          '/d/.quorrel-0123456789ab.tmp（Permission denied (os error 13)）',
+          '/d（1 个文件）：\n' +
+          '  .quorrel-0123456789ab.tmp（Permission denied (os error 13)）\n' +
+          '/e（250 个文件）：\n' +
+          '  a（找不到该文件）\n' +
+          '  b（找不到该文件）\n' +
+          '  另有 248 个文件…',
       ],
+    ],
+    [
+      report({ choice: null, moved: 0, closed: 1 }),
+      ['success: 上次的重命名在磁盘上已全部完成，无需恢复'],
     ],
     [
       report({ choice: null, moved: 0, set_aside: ['/s/quorrel/batch.journal.unreadable'] }),

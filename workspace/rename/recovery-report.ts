@@ -15,15 +15,28 @@ export const RECOVERY_TOAST_MS = 10000
 const DONE_TEXTS: Record<NonNullable<RecoveryReport['choice']>, string> = {
   restore: '已还原上次未完成的重命名',
   complete: '已完成上次未完成的重命名',
+  abandon: '已放弃上次未完成的重命名',
+}
+
+/** Per folder: its path and count, then the names the host sent (at most 100), then how many more. */
+function failureLines(failures: RecoveryReport['failures']): string[] {
+  return failures.flatMap(({ folder, count, names }) => [
+    `${folder}（${count} 个文件）：`,
+    ...names.map((name) => `  ${name}`),
+    ...(count > names.length ? [`  另有 ${count - names.length} 个文件…`] : []),
+  ])
 }
 
 export function showRecoveryReport(report: RecoveryReport): void {
+  if (report.closed > 0) {
+    showToast('success', '上次的重命名在磁盘上已全部完成，无需恢复', RECOVERY_TOAST_MS)
+  }
   if (report.choice !== null) {
     const done = `${DONE_TEXTS[report.choice]}：${report.moved} 个文件已移动`
     if (report.failures.length === 0) {
       showToast('success', done, RECOVERY_TOAST_MS)
     } else {
-      const lines = boundedLines(report.failures.map(({ path, error }) => `${path}（${error}）`))
+      const lines = failureLines(report.failures)
       showToast('warning', `${done}；以下文件未能移动：\n${lines.join('\n')}`, RECOVERY_TOAST_MS)
     }
   }
