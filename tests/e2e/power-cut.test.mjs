@@ -21,6 +21,7 @@ import {
   recoveryQuestions,
   renames,
   swaps,
+  toldAfterStart,
   writeBatch,
 } from './batches.mjs'
 import { startApp } from './harness.mjs'
@@ -106,6 +107,9 @@ describe('a power cut during a batch on an ext4 volume', () => {
       const afterCut = census(folder, batch)
       app = await startApp({ dialogAnswers: [answer], stateHome })
       const asked = recoveryQuestions(app).length > 0
+      console.log(
+        `  asked: ${recoveryQuestions(app)[0]?.text ?? '-'}; told: ${await toldAfterStart(app)}`,
+      )
       const afterAnswer = census(folder, batch)
       console.log(
         `power cut ${title}: after the cut ${censusText(afterCut)}; ` +
