@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "../journal/journal_writer.h"
+#include "../journal/recovery.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -120,7 +121,11 @@ BatchJournal::BatchJournal(std::optional<std::string> folder, QJsonValue recover
       recoveryReport_(std::move(recoveryReport)),
       sync_(std::move(sync)) {}
 
-BatchJournal::~BatchJournal() = default;
+BatchJournal::~BatchJournal() {
+    if (!writer_) return;
+    const auto contents = writer_->read();
+    if (contents.ok() && journal::locateFiles(contents.value()).allDone()) writer_->end();
+}
 
 Reply BatchJournal::begin(const QJsonObject& args) {
     if (inProgress()) return failureReply("上一批重命名尚未结束");

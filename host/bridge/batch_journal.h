@@ -44,6 +44,9 @@ public:
     explicit BatchJournal(std::optional<std::string> folder,
                           QJsonValue recoveryReport = QJsonValue(QJsonValue::Null),
                           journal::FolderSync sync = journal::syncFolder);
+    // A batch still journalled as the program ends (the window closed while
+    // its last answers were on their way) whose files are all under their
+    // new names has ended: its journal goes. Any other stays for the next start.
     ~BatchJournal();
 
     Reply begin(const QJsonObject& args);

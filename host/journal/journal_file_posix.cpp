@@ -196,15 +196,12 @@ static FileIdentity identityFrom(const struct stat& st, bool stable) {
     return identity;
 }
 
-// The identity of name in the open folder dir.
-static FileIdentity identityAt(int dir, const char* name, bool stable) {
-    struct stat st {};
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    FileIdentity identity = identityFrom(st, stable);
-    if (stable || !S_ISREG(st.st_mode)) return identity;
-    // Opened without waiting, and checked again: the name may have changed hands.
+// Adds the fingerprint of the regular file that name (in the open folder
+// dir, or AT_FDCWD for a full path) holds. Opened without waiting, and checked
+// again once open: the name may have changed hands meanwhile.
+static void addFingerprint(int dir, const char* name, FileIdentity& identity) {
     const int file = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0) return identity;
+    if (file < 0) return;
     struct stat opened {};
     if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode)) {
         char bytes[kFingerprintBytes];
@@ -215,6 +212,13 @@ static FileIdentity identityAt(int dir, const char* name, bool stable) {
         }
     }
     ::close(file);
+}
+
+static FileIdentity identityAt(int dir, const char* name, bool stable) {
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    FileIdentity identity = identityFrom(st, stable);
+    if (!stable && S_ISREG(st.st_mode)) addFingerprint(dir, name, identity);
     return identity;
 }
 
@@ -223,13 +227,7 @@ FileIdentity identityOf(const std::string& path) {
 }
 
 FileIdentity identityOf(const std::string& path, bool inodeStable) {
-    const fs::path_rules::SplitPath split = fs::path_rules::split(path);
-    const int dir = ::open(split.folder.empty() ? "." : split.folder.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return {};
-    const FileIdentity identity = identityAt(dir, split.name.c_str(), inodeStable);
-    ::close(dir);
-    return identity;
+    return identityAt(AT_FDCWD, path.c_str(), inodeStable);
 }
 
 std::vector<FileIdentity> identitiesIn(const std::string& folder,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../fs/os_error.h"
+#include "../fs/path_rules.h"
 #include "../fs/wide_text_windows.h"
 #include "journal_file.h"
 
@@ -109,7 +110,7 @@ void LockedFile::close() {
     if (handle_ != nullptr) ::CloseHandle(std::exchange(handle_, nullptr));
 }
 
-int makeFolders(const std::string& path) {
+int makeFolders(const std::string& path, const FolderSync&) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(fs::toWide(path)), error);
     return error ? error.value() : 0;
@@ -140,6 +141,12 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 FileIdentity identityOf(const std::string& path) {
+    return identityOf(path, inodesStable(path));
+}
+
+// The file index of NTFS is kept for the life of the file; what other file
+// systems report (FAT, exFAT, network shares) is not vouched for.
+FileIdentity identityOf(const std::string& path, bool inodeStable) {
     const HANDLE handle = ::CreateFileW(
         fs::toSystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -148,15 +155,36 @@ FileIdentity identityOf(const std::string& path) {
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
     ::CloseHandle(handle);
     if (!known) return {};
-    return {info.dwVolumeSerialNumber,
-            (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    FileIdentity identity;
+    identity.present = true;
+    identity.inodeStable = inodeStable;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.modifiedNs = std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       info.ftLastWriteTime.dwLowDateTime) *
+                          100;
+    return identity;
 }
 
-std::vector<FileIdentity> identitiesOf(const std::vector<const std::string*>& paths) {
+std::vector<FileIdentity> identitiesIn(const std::string& folder,
+                                       const std::vector<const std::string*>& names) {
+    const bool stable = inodesStable(folder);
     std::vector<FileIdentity> identities;
-    identities.reserve(paths.size());
-    for (const std::string* path : paths) identities.push_back(identityOf(*path));
+    identities.reserve(names.size());
+    for (const std::string* name : names) {
+        identities.push_back(identityOf(fs::path_rules::join(folder, *name), stable));
+    }
     return identities;
+}
+
+bool inodesStable(const std::string& path) {
+    wchar_t root[MAX_PATH + 1];
+    wchar_t system[MAX_PATH + 1];
+    if (!::GetVolumePathNameW(fs::toSystemPath(path).c_str(), root, MAX_PATH)) return false;
+    if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
+        return false;
+    return std::wstring(system) == L"NTFS" || std::wstring(system) == L"ReFS";
 }
 
 bool entryExists(const std::string& path) {

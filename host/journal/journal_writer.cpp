@@ -82,6 +82,13 @@ fs::Done JournalWriter::recordDone(const std::vector<Step>& steps) {
     return error == 0 ? fs::done() : fs::Done::failure(writeFailure(error));
 }
 
+fs::Result<JournalContents> JournalWriter::read() {
+    std::lock_guard lock(mutex_);
+    auto bytes = file_.readAll();
+    if (!bytes.ok()) return fs::Result<JournalContents>::failure(bytes.error());
+    return decodeJournal(bytes.value());
+}
+
 fs::Done JournalWriter::end(bool keep) {
     std::lock_guard lock(mutex_);
     if (keep) {

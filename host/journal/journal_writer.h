@@ -32,6 +32,9 @@ public:
     // left a file under a temporary name or unaccounted for).
     fs::Done end(bool keep = false);
 
+    // The journal as it stands.
+    fs::Result<JournalContents> read();
+
     const std::string& path() const { return path_; }
 
 private:

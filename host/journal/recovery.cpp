@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,15 +101,29 @@ public:
         return entry->second;
     }
 
-    // The parked files of the folder.
-    const std::vector<std::string>& parked(const std::string& folder) {
-        return listing(folder).parked;
+    // The parked files of the folder with the size and modification time
+    // given: only those can fit a file.
+    std::vector<std::string> parkedLike(const std::string& folder, const FileIdentity& like) {
+        Listing& found = listing(folder);
+        if (!found.parkedIndexed) {
+            for (const std::string& path : found.parked) {
+                const FileIdentity& parked = identity(path);
+                found.parkedBySizeAndTime[{parked.size, parked.modifiedNs}].push_back(path);
+            }
+            found.parkedIndexed = true;
+        }
+        const auto match = found.parkedBySizeAndTime.find({like.size, like.modifiedNs});
+        if (match == found.parkedBySizeAndTime.end()) return {};
+        return match->second;
     }
 
 private:
     struct Listing {
         std::unordered_set<std::string> names;
         std::vector<std::string> parked;
+        bool parkedIndexed = false;
+        std::map<std::pair<std::uint64_t, std::int64_t>, std::vector<std::string>>
+            parkedBySizeAndTime;
     };
 
     Listing& listing(const std::string& folder) {
@@ -176,7 +191,7 @@ std::vector<Place> placesOf(const Plan& plan, std::size_t i, const std::string& 
         }
     }
     if (strong.empty() && weak.empty()) {
-        for (const std::string& parked : disk.parked(folder)) {
+        for (const std::string& parked : disk.parkedLike(folder, file.identity)) {
             const FileIdentity& found = disk.identity(parked);
             if (sameFileStrongly(file.identity, found)) {
                 strong.push_back({parked, Standing::Parked});

@@ -56,9 +56,9 @@ QString foldersText(const journal::Plan& plan) {
         if (named.size() == kFoldersAsked) break;
         named << fromBytes(plan.folders[folder]);
     }
-    QString text = named.join(QStringLiteral("\n"));
+    QString text = named.join(QStringLiteral("、"));
     if (used.size() > std::size_t(kFoldersAsked)) {
-        text += QStringLiteral("\n（等 %1 个文件夹）").arg(used.size());
+        text += QStringLiteral(" 等 %1 个文件夹").arg(used.size());
     }
     return text;
 }
@@ -77,7 +77,7 @@ QString describe(const journal::Plan& plan, const journal::BatchState& state) {
     if (const std::size_t unsure = state.count(journal::Standing::Unsure); unsure > 0)
         counts += QStringLiteral("，%1 个无法确定").arg(unsure);
     return QStringLiteral(
-               "上次于 %1 开始的%2没有完成：%3。\n%4\n\n"
+               "上次于 %1 开始的%2没有完成：%3。\n文件夹：%4\n\n"
                "还原：%5。\n完成：%6。\n稍后：暂不处理，下次启动时再询问。\n"
                "放弃：把临时名称下的文件改回原名，其余文件保持现状，不再询问。")
         .arg(began, texts.word, counts, foldersText(plan), texts.restore, texts.complete);

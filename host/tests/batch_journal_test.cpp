@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QThreadPool>
 
+#include "../fs/no_replace_rename.h"
 #include "../journal/journal_file.h"
 #include "../journal/journal_format.h"
 #include "qt_test_application.h"
@@ -127,6 +128,27 @@ TEST_F(BatchJournalTest, AJournalKeptAtTheEndStaysOnDisk) {
     EXPECT_EQ(journalOnDisk()->plan.kind, journal::BatchKind::Undo);
 }
 
+// The program ends while a batch is journalled: a batch whose renames all
+// reached the disk leaves no journal behind, any other keeps it.
+TEST_F(BatchJournalTest, AtTheEndOfTheProgramAJournalGoesOnlyIfItsBatchIsDone) {
+    for (const bool done : {true, false}) {
+        testing::TempDir files;
+        testing::TempDir state;
+        files.writeFile("a", "A");
+        files.writeFile("b", "B");
+        auto journal = std::make_unique<bridge::BatchJournal>(state.path());
+        ASSERT_TRUE(journal->begin(swapPlan(files)).ok);
+        const std::string park = files / ".quorrel-00000000000a.tmp";
+        ASSERT_EQ(fs::renameWithoutReplacing(files / "a", park), 0);
+        if (done) {
+            ASSERT_EQ(fs::renameWithoutReplacing(files / "b", files / "a"), 0);
+            ASSERT_EQ(fs::renameWithoutReplacing(park, files / "b"), 0);
+        }
+        journal.reset();
+        EXPECT_EQ(testing::listNames(state.path()).empty(), done) << done;
+    }
+}
+
 TEST_F(BatchJournalTest, ABatchOfNoFilesLeavesNothingOnDisk) {
     run({call(1, "journal_begin",
               QJsonObject{{"kind", "execute"},
@@ -169,11 +191,15 @@ TEST_F(BatchJournalTest, TheRecoveryReportIsGivenOnce) {
     const QJsonObject report{{"choice", "restore"}, {"moved", 2}, {"failures", QJsonArray{}}};
     auto journal = std::make_shared<bridge::BatchJournal>(state_.path(), report);
     dispatcher_.setJournal(journal);
+    // Journal calls run off the window's thread, each on its own: asked
+    // twice at once, exactly one of them has it.
     run({call(1, "journal_recovery_report", QJsonObject{}),
          call(2, "journal_recovery_report", QJsonObject{})},
         2);
-    EXPECT_EQ(answers_[1].at(2), QJsonValue(report));
-    EXPECT_TRUE(answers_[2].at(2).isNull());
+    EXPECT_NE(answers_[1].at(2).isNull(), answers_[2].at(2).isNull());
+    EXPECT_EQ(answers_[answers_[1].at(2).isNull() ? 2 : 1].at(2), QJsonValue(report));
+    run({call(3, "journal_recovery_report", QJsonObject{})}, 3);
+    EXPECT_TRUE(answers_[3].at(2).isNull());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../journal/journal_file.h"
 #include "../journal/journal_writer.h"
+#include "../journal/recovery.h"
 #include "bench_timing.h"
 
 namespace {
@@ -83,6 +84,19 @@ int main(int argc, char** argv) {
     // the folder flushed at the end.
     const double record = medianMilliseconds(runs, [&] { recordInGroups(state, plan); }) - begin;
 
+    // A journal left by a crash before any rename: found at start, every
+    // file looked for on disk.
+    {
+        auto left = JournalWriter::begin(state, plan);
+        if (!left.ok()) std::exit(1);
+    }
+    JournalScan scan = scanJournals(state);
+    if (scan.journals.size() != 1) std::exit(1);
+    std::size_t atOld = 0;
+    const double locate = medianMilliseconds(
+        runs, [&] { atOld = locateFiles(scan.journals.front().contents).count(Standing::Old); });
+    removeFile(scan.journals.front().path);
+
     std::printf("files %zu, plan %zu bytes\n", plan.files.size(), bytes.size());
     std::printf("identities: looked up in the open folder %.1f ms, by full path %.1f ms\n",
                 identities, oneByOne);
@@ -93,5 +107,7 @@ int main(int argc, char** argv) {
         "ratio %.2f\n",
         ours, peer, ours / peer);
     std::printf("recording every step as completed, in groups of %zu: %.1f ms\n", kGroup, record);
+    std::printf("recovery at start, every file found on disk (%zu under its old name): %.1f ms\n",
+                atOld, locate);
     return 0;
 }

@@ -54,6 +54,15 @@ std::vector<Batch> batches() {
          {0, 3, 2, 1, 0},
          {0, 1, 2, 3, 4},
          {{"a", "C"}, {"b", "A"}, {"c", "B"}, {"y", "X"}}},
+        // Spaces, Chinese, emoji, a leading dot, no extension.
+        {"names of every kind",
+         {{"photo 1.jpg", "P"}, {"照片 😀.jpg", "Z"}, {".hidden", "H"}},
+         {{"photo 1.jpg", "照片 😀.jpg", kParkA},
+          {"照片 😀.jpg", "photo 1.jpg"},
+          {".hidden", "noext"}},
+         {0, 2, 1, 0},
+         {0, 1, 2, 3},
+         {{"照片 😀.jpg", "P"}, {"photo 1.jpg", "Z"}, {"noext", "H"}}},
     };
 }
 
