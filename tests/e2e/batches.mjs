@@ -3,7 +3,7 @@
 // new name, a temporary name, another file's name, or nowhere.
 import { mkdirSync, readdirSync, readFileSync, watch, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { sleep, startApp } from './harness.mjs'
+import { startApp } from './harness.mjs'
 import { importFolder, openBatchPage, useScript } from './page-driver.mjs'
 
 export const LONG_WAIT_MS = 240000
@@ -115,16 +115,6 @@ export async function readyToRun(folder, batch, stateHome) {
     await app.close()
     throw error
   }
-}
-
-/**
- * What the page told after the start, for the test's log: the first
- * messages within a few seconds, each cut to its first lines.
- */
-export async function toldAfterStart(app) {
-  await sleep(4000)
-  const told = await app.page.evaluate(() => window.__toastLog)
-  return told.map((text) => text.split('\n').slice(0, 3).join(' ⏎ ').slice(0, 300)).join(' | ')
 }
 
 /** The recovery questions the program asked as it started. */

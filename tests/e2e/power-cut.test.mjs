@@ -21,7 +21,6 @@ import {
   recoveryQuestions,
   renames,
   swaps,
-  toldAfterStart,
   writeBatch,
 } from './batches.mjs'
 import { startApp } from './harness.mjs'
@@ -107,9 +106,7 @@ describe('a power cut during a batch on an ext4 volume', () => {
       const afterCut = census(folder, batch)
       app = await startApp({ dialogAnswers: [answer], stateHome })
       const asked = recoveryQuestions(app).length > 0
-      console.log(
-        `  asked: ${recoveryQuestions(app)[0]?.text ?? '-'}; told: ${await toldAfterStart(app)}`,
-      )
+      console.log(`  asked: ${recoveryQuestions(app)[0]?.text.split('\n')[0] ?? '-'}`)
       const afterAnswer = census(folder, batch)
       console.log(
         `power cut ${title}: after the cut ${censusText(afterCut)}; ` +

@@ -20,7 +20,6 @@ import {
   readyToRun,
   recoveryQuestions,
   swaps,
-  toldAfterStart,
   writeBatch,
 } from './batches.mjs'
 import { startApp } from './harness.mjs'
@@ -77,9 +76,7 @@ describe('a FAT card remounted after a batch was killed', () => {
       const afterKill = census(folder, BATCH)
       app = await startApp({ dialogAnswers: [answer], stateHome })
       const asked = recoveryQuestions(app).length > 0
-      console.log(
-        `  asked: ${recoveryQuestions(app)[0]?.text ?? '-'}; told: ${await toldAfterStart(app)}`,
-      )
+      console.log(`  asked: ${recoveryQuestions(app)[0]?.text.split('\n')[0] ?? '-'}`)
       const afterAnswer = census(folder, BATCH)
       console.log(
         `${kind} card remounted: after the kill ${censusText(afterKill)}; ` +
