@@ -35,6 +35,31 @@ TEST(PathRules, ParentOf) {
     for (const auto& c : cases) EXPECT_EQ(parentOf(c.path), c.parent) << c.path;
 }
 
+// The folder split off is what parentOf gives; the name is the last one.
+TEST(PathRules, Split) {
+    const struct {
+        std::string path, folder, name;
+    } cases[] = {
+        {"a.txt", "", "a.txt"},
+#ifdef _WIN32
+        {"C:\\dir\\a.txt", "C:\\dir", "a.txt"},
+        {"C:\\a.txt", "C:\\", "a.txt"},
+        {"C:\\", "C:\\", ""},
+#else
+        {"/dir/a.txt", "/dir", "a.txt"},
+        {"/dir//照片 😀.jpg", "/dir", "照片 😀.jpg"},
+        {"/dir/sub/", "/dir", "sub"},
+        {"/a.txt", "/", "a.txt"},
+        {"/", "/", ""},
+#endif
+    };
+    for (const auto& c : cases) {
+        const SplitPath split = path_rules::split(c.path);
+        EXPECT_EQ(split.folder, c.folder) << c.path;
+        EXPECT_EQ(split.name, c.name) << c.path;
+    }
+}
+
 TEST(PathRules, Join) {
     const struct {
         std::string folder, name, joined;

@@ -76,7 +76,7 @@ std::map<std::string, std::string> contentsOf(const testing::TempDir& dir) {
 
 struct CrashPoint {
     std::size_t executed;  // steps renamed on disk
-    std::size_t recorded;  // of those, recorded before the crash
+    std::size_t recorded;  // steps recorded as done, in the same order
 };
 
 std::vector<CrashPoint> crashPoints(std::size_t steps) {
@@ -86,6 +86,8 @@ std::vector<CrashPoint> crashPoints(std::size_t steps) {
         // The last renames made but their records lost, one or all of them.
         if (executed >= 1) points.push_back({executed, executed - 1});
         if (executed >= 2) points.push_back({executed, 0});
+        // Recorded, but lost from the disk (a power cut on the batch's volume).
+        if (executed < steps) points.push_back({executed, executed + 1});
     }
     return points;
 }
@@ -137,7 +139,6 @@ public:
         if (spoil) spoil(plan_);
         auto writer = JournalWriter::begin(state_.path(), plan_);
         EXPECT_TRUE(writer.ok());
-        std::vector<Step> made;
         std::vector<int> seen(plan_.files.size(), 0);
         std::vector<Step> steps;
         for (const std::uint32_t i : plan_.order) {
@@ -150,16 +151,17 @@ public:
             else
                 steps.push_back({parked, plan_.newPath(file)});
         }
+        std::vector<Step> inOrder;
+        for (const std::size_t step : batch.execution) inOrder.push_back(steps[step]);
         for (std::size_t i = 0; i < crash.executed; ++i) {
-            const Step& step = steps[batch.execution[i]];
+            const Step& step = inOrder[i];
             EXPECT_EQ(fs::renameWithoutReplacing(step.from, step.to), 0) << step.from;
-            made.push_back(step);
         }
         // Recorded in two groups, as the worker groups do.
+        const auto at = [&](std::size_t i) { return inOrder.begin() + std::ptrdiff_t(i); };
         const std::size_t half = crash.recorded / 2;
-        writer.value()->recordDone({made.begin(), made.begin() + std::ptrdiff_t(half)});
-        writer.value()->recordDone(
-            {made.begin() + std::ptrdiff_t(half), made.begin() + std::ptrdiff_t(crash.recorded)});
+        writer.value()->recordDone({at(0), at(half)});
+        writer.value()->recordDone({at(half), at(crash.recorded)});
         // The writer goes without ending the batch, as at a crash.
     }
 

@@ -6,7 +6,8 @@ import { journalBegin, journalEnd } from '../host'
 import { confirmWarning, toast } from '../page/toast'
 import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
-import { formatTimeLeft, useExecution } from './execution'
+import { formatTimeLeft, journalPlan, useExecution } from './execution'
+import { planRenames } from './rename-plan'
 import { reduceSlashRuns } from '../paths/path-style'
 import { findRowNotes } from '../preview/conflicts'
 import type { PreviewRow } from '../types'
@@ -296,6 +297,23 @@ describe('the journal of a batch', () => {
 
     expect([...files.keys()].some((path) => path.includes('/.quorrel-'))).toBe(true)
     expect(journalEnd).toHaveBeenCalledWith(true)
+  })
+
+  // Recovery makes the journal's steps one by one in its order: each must come
+  // after the step that frees its new name.
+  it.each([
+    ['a shift, each waiting for the next', ['1>2', '2>3', '3>4'], [2, 1, 0]],
+    ['a ring of three and a file apart', ['a>b', 'b>c', 'c>a', 'x>y'], [0, 3, 2, 1, 0]],
+    ['two folders of the same names', ['/e:a>b', '/f:a>b'], [0, 1]],
+  ])('orders %s so that each step can be made in turn', (_, renames, order) => {
+    const requests = renames.map((text) => {
+      const [path, names] = text.includes(':') ? text.split(':') : ['/d', text]
+      const [oldName, newName] = names!.split('>')
+      return { path: path!, oldName: oldName!, newName: newName! }
+    })
+    const plan = journalPlan(requests, planRenames(requests, 'posix'), () => '.quorrel-0.tmp')
+    expect(plan.order).toEqual(order)
+    expect(plan.folders).toEqual([...new Set(requests.map((r) => r.path))])
   })
 
   it('moves nothing when the journal cannot be written', async () => {
