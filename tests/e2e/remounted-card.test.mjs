@@ -4,9 +4,9 @@
 // its own, so every file is numbered anew, and the numbers are reused), and
 // the program started on the same state folder. Whatever the answer, every
 // file ends under its own old or new name with its content, never under
-// another file's name, and the journal is gone. fusefat, unlike the kernel's
-// vfat, stamps a file it renames with the time of the rename, so a moved file
-// keeps only its size and content.
+// another file's name, and the journal is gone. fusefat stamps a file it
+// renames with the time of the rename, so a moved file keeps only its size
+// and content.
 import { after, afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
