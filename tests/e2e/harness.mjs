@@ -30,8 +30,9 @@ async function waitFor(what, probe, timeoutMs = 30000) {
     try {
       const value = await probe()
       if (value) return value
-    } catch {
-      // not there yet
+    } catch (error) {
+      // Not there yet, unless the probe knows it never will be.
+      if (error?.waitedInVain) throw error
     }
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
     await sleep(100)

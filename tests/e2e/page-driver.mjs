@@ -26,16 +26,37 @@ export async function clickText(page, text) {
   await element.click()
 }
 
+/** Fails a wait on a page whose program has gone, instead of waiting out its time. */
+function gone(page) {
+  if (page.browser().connected) return null
+  throw Object.assign(new Error('the program has gone'), { waitedInVain: true })
+}
+
 /** Waits for a toast message with this text, shown since the last wait that found it. */
 export async function waitForToast(page, text, timeoutMs = undefined) {
   await waitFor(
     `the message "${text}"`,
     () =>
+      gone(page) ||
       page.evaluate((text) => {
         const at = window.__toastLog.indexOf(text)
         if (at >= 0) window.__toastLog.splice(at, 1)
         return at >= 0
       }, text),
+    timeoutMs,
+  )
+}
+
+/** Waits for a toast message whose text starts with `start`, and gives its whole text. */
+export async function waitForToastStarting(page, start, timeoutMs = undefined) {
+  return waitFor(
+    `a message starting "${start}"`,
+    () =>
+      gone(page) ||
+      page.evaluate((start) => {
+        const at = window.__toastLog.findIndex((text) => text.startsWith(start))
+        return at >= 0 && window.__toastLog.splice(at, 1)[0]
+      }, start),
     timeoutMs,
   )
 }

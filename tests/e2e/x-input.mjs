@@ -108,3 +108,11 @@ export async function startDrag(paths) {
     },
   }
 }
+
+/** Chooses Quit, the last item of the "Quorrel" menu, as a person does. */
+export async function quitThroughMenu(programWin) {
+  focusWindow(programWin)
+  clickAt({ x: programWin.x + 25, y: programWin.y + 10 })
+  await sleep(500)
+  sendKeys('Up', 'Return')
+}

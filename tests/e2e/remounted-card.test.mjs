@@ -1,0 +1,92 @@
+// A memory card taken out and put back in the middle of a batch: 200 files on
+// a FAT image swapped in pairs, the program killed once the first pairs were
+// swapped, the image unmounted and mounted again (FAT has no inode numbers of
+// its own, so every file is numbered anew, and the numbers are reused), and
+// the program started on the same state folder. Whatever the answer, every
+// file ends under its own old or new name with its content, never under
+// another file's name, and the journal is gone. fusefat stamps a file it
+// renames with the time of the rename, so a moved file keeps only its size
+// and content.
+import { after, afterEach, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import {
+  afterRenames,
+  allUnder,
+  census,
+  censusText,
+  journalsIn,
+  LONG_WAIT_MS,
+  readyToRun,
+  recoveryQuestions,
+  swaps,
+  writeBatch,
+} from './batches.mjs'
+import { startApp } from './harness.mjs'
+import { clickButton, waitForToast } from './page-driver.mjs'
+import { makeVolume, VolumeUnavailable } from './volumes.mjs'
+
+const scratch = mkdtempSync(join(tmpdir(), 'quorrel-card-'))
+after(() => rmSync(scratch, { recursive: true, force: true }))
+
+let app
+let volume
+afterEach(async () => {
+  await app?.close()
+  app = undefined
+  volume?.dispose()
+  volume = undefined
+})
+
+// a00000.txt ⇄ b00000.txt … a00099.txt ⇄ b00099.txt
+const BATCH = swaps(100, 5)
+
+describe('a FAT card remounted after a batch was killed', () => {
+  const cases = ['fusefat', 'vfat'].flatMap((kind) =>
+    [
+      ['还原', 'old'],
+      ['完成', 'new'],
+    ].map(([answer, expected]) => ({ kind, answer, expected })),
+  )
+  for (const { kind, answer, expected } of cases) {
+    test(`mounted through ${kind === 'vfat' ? 'the kernel' : 'FUSE'}, then "${answer}"`, async (t) => {
+      try {
+        volume = makeVolume(scratch, kind)
+      } catch (error) {
+        if (!(error instanceof VolumeUnavailable)) throw error
+        t.skip(error.message)
+        return
+      }
+      const folder = writeBatch(join(volume.root, 'DCIM'), BATCH)
+      volume.flush()
+      const stateHome = mkdtempSync(join(scratch, 'state-'))
+      app = await readyToRun(folder, BATCH, stateHome)
+
+      // The first pairs swapped: a file parked, another moved on, the first brought on.
+      const seen = afterRenames(folder, 110)
+      await clickButton(app.page, '执行')
+      await Promise.race([seen.reached, waitForToast(app.page, '重命名完成', LONG_WAIT_MS)])
+      app.process.kill('SIGKILL')
+      await app.exited
+      seen.stop()
+      await app.close()
+      app = undefined
+
+      volume.remount()
+      const afterKill = census(folder, BATCH)
+      app = await startApp({ dialogAnswers: [answer], stateHome })
+      const asked = recoveryQuestions(app).length > 0
+      console.log(`  asked: ${recoveryQuestions(app)[0]?.text.split('\n')[0] ?? '-'}`)
+      const afterAnswer = census(folder, BATCH)
+      console.log(
+        `${kind} card remounted: after the kill ${censusText(afterKill)}; ` +
+          `${asked ? `asked, after "${answer}"` : 'not asked, at the next start'} ${censusText(afterAnswer)}`,
+      )
+      assert.ok(asked, 'the batch cut short is offered')
+      assert.deepEqual(afterAnswer, allUnder(expected, BATCH))
+      assert.deepEqual(journalsIn(stateHome), [])
+    })
+  }
+})
