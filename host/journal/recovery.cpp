@@ -20,8 +20,9 @@
 //     the hints say it took) are looked at; where none fits, the parked files
 //     of its folder.
 //  3. Where nothing fits strongly, a place under one of its own names with its
-//     size and modification time (and, where inode numbers say nothing, the
-//     checksum of its first bytes) fits: a remount numbered the files anew, or
+//     size and modification time (where inode numbers say nothing: its size
+//     and the checksum of its first bytes, since some drivers stamp a renamed
+//     file with the time of the rename) fits: a remount numbered the files anew, or
 //     an editor saved by replacing. On a file system that does not keep its
 //     inode numbers, so does a parked file of its folder.
 //  4. A file with strong fits keeps only those.
@@ -72,9 +73,13 @@ std::string setAside(const std::string& path) {
 }
 
 bool sameFile(const FileIdentity& recorded, const FileIdentity& found) {
-    if (recorded.fingerprinted && found.fingerprinted && recorded.fingerprint != found.fingerprint)
-        return false;
-    return recorded.size == found.size && recorded.modifiedNs == found.modifiedNs;
+    if (recorded.size != found.size) return false;
+    // Where inode numbers say nothing the first bytes are known, and they decide
+    // with the size alone: FUSE's FAT driver stamps a file it renames with the
+    // time of the rename, so a moved file no longer has the time it began with.
+    if (recorded.fingerprinted && found.fingerprinted)
+        return recorded.fingerprint == found.fingerprint;
+    return recorded.modifiedNs == found.modifiedNs;
 }
 
 bool sameFileStrongly(const FileIdentity& recorded, const FileIdentity& found) {

@@ -12,6 +12,7 @@ import {
   mkdtempSync,
   openSync,
   readFileSync,
+  readdirSync,
   rmSync,
 } from 'node:fs'
 import { join } from 'node:path'
@@ -92,6 +93,20 @@ function isMounted(mountPoint) {
 
 const pause = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms)
 
+/** Whether a fusefat process still serves the image. */
+function fuseDriverRunsOn(image) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const command = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')
+      if (command.some((part) => part.endsWith('fusefat')) && command.includes(image)) return true
+    } catch {
+      // Ended while we looked.
+    }
+  }
+  return false
+}
+
 /**
  * A volume of `kind` ('ext4', 'vfat' or 'fusefat') made in a new folder below
  * `parent`, mounted, with its root folder at `root`. Always `dispose()` it,
@@ -121,6 +136,15 @@ export function makeVolume(parent, kind) {
       } catch (error) {
         // Busy a moment after a process that had files open there was killed.
         if (attempt >= 50) throw error
+        pause(100)
+      }
+    }
+    // fusefat writes what it holds to the image after the unmount has
+    // returned: a driver mounting the image before it is done reads a table
+    // of clusters half written, and hands out clusters that files still use.
+    if (kind === 'fusefat') {
+      for (let waited = 0; fuseDriverRunsOn(image); waited += 100) {
+        if (waited >= 30000) throw new Error(`fusefat still runs on ${image}`)
         pause(100)
       }
     }
