@@ -144,12 +144,12 @@ describe('the help dialogs', () => {
       visible: true,
     })
     await left.click()
-    // The template dialog's fifth slide is its last.
-    await waitFor('the last slide', async () => (await currentSlide(page)) === 4)
+    // The template dialog's sixth slide (字符转换) is its last.
+    await waitFor('the last slide', async () => (await currentSlide(page)) === 5)
     await page.keyboard.press('Escape')
     await closed(page)
     await openHelp(page, openers[0])
-    assert.equal(await currentSlide(page), 4)
+    assert.equal(await currentSlide(page), 5)
     await page.keyboard.press('Escape')
     await closed(page)
   })
