@@ -120,3 +120,22 @@ export async function readyToRun(folder, batch, stateHome) {
 /** The recovery questions the program asked as it started. */
 export const recoveryQuestions = (app) =>
   app.dialogLog().filter((entry) => entry.kind === 'recovery')
+
+/**
+ * Starts the program again on `stateHome` after a fault, with `answer` to a
+ * recovery question, and prints how the folder stood before and after: the
+ * program, whether it asked, and the census after.
+ */
+export async function startAgainAnswering({ folder, batch, stateHome, answer, fault }) {
+  const before = census(folder, batch)
+  const app = await startApp({ dialogAnswers: [answer], stateHome })
+  const questions = recoveryQuestions(app)
+  const asked = questions.length > 0
+  console.log(`  asked: ${questions[0]?.text.split('\n')[0] ?? '-'}`)
+  const after = census(folder, batch)
+  console.log(
+    `${fault}: ${censusText(before)}; ` +
+      `${asked ? `asked, after "${answer}"` : 'not asked, at the next start'} ${censusText(after)}`,
+  )
+  return { app, asked, after }
+}

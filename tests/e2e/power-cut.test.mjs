@@ -13,17 +13,14 @@ import { join } from 'node:path'
 import {
   afterRenames,
   allUnder,
-  census,
-  censusText,
   journalsIn,
   LONG_WAIT_MS,
   readyToRun,
-  recoveryQuestions,
+  startAgainAnswering,
   renames,
   swaps,
   writeBatch,
 } from './batches.mjs'
-import { startApp } from './harness.mjs'
 import { clickButton, waitForToast } from './page-driver.mjs'
 import { makeVolume, VolumeUnavailable } from './volumes.mjs'
 
@@ -103,15 +100,15 @@ describe('a power cut during a batch on an ext4 volume', () => {
       app = undefined
 
       volume.remount()
-      const afterCut = census(folder, batch)
-      app = await startApp({ dialogAnswers: [answer], stateHome })
-      const asked = recoveryQuestions(app).length > 0
-      console.log(`  asked: ${recoveryQuestions(app)[0]?.text.split('\n')[0] ?? '-'}`)
-      const afterAnswer = census(folder, batch)
-      console.log(
-        `power cut ${title}: after the cut ${censusText(afterCut)}; ` +
-          `${asked ? `asked, after "${answer}"` : 'not asked, at the next start'} ${censusText(afterAnswer)}`,
-      )
+      const restarted = await startAgainAnswering({
+        folder,
+        batch,
+        stateHome,
+        answer,
+        fault: `power cut ${title}: after the cut`,
+      })
+      app = restarted.app
+      const afterAnswer = restarted.after
       assert.deepEqual(afterAnswer, allUnder(expected, batch))
       assert.deepEqual(journalsIn(stateHome), [])
     })

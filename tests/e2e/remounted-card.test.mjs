@@ -15,16 +15,13 @@ import { join } from 'node:path'
 import {
   afterRenames,
   allUnder,
-  census,
-  censusText,
   journalsIn,
   LONG_WAIT_MS,
   readyToRun,
-  recoveryQuestions,
+  startAgainAnswering,
   swaps,
   writeBatch,
 } from './batches.mjs'
-import { startApp } from './harness.mjs'
 import { clickButton, waitForToast } from './page-driver.mjs'
 import { makeVolume, VolumeUnavailable } from './volumes.mjs'
 
@@ -81,15 +78,15 @@ describe('a FAT card remounted after a batch was killed', () => {
       app = undefined
 
       volume.remount()
-      const afterKill = census(folder, BATCH)
-      app = await startApp({ dialogAnswers: [answer], stateHome })
-      const asked = recoveryQuestions(app).length > 0
-      console.log(`  asked: ${recoveryQuestions(app)[0]?.text.split('\n')[0] ?? '-'}`)
-      const afterAnswer = census(folder, BATCH)
-      console.log(
-        `${kind} card remounted: after the kill ${censusText(afterKill)}; ` +
-          `${asked ? `asked, after "${answer}"` : 'not asked, at the next start'} ${censusText(afterAnswer)}`,
-      )
+      const restarted = await startAgainAnswering({
+        folder,
+        batch: BATCH,
+        stateHome,
+        answer,
+        fault: `${kind} card remounted: after the kill`,
+      })
+      app = restarted.app
+      const { asked, after: afterAnswer } = restarted
       assert.ok(asked, 'the batch cut short is offered')
       // fusefat has been seen to write directory entries into a file's data
       // while the recovery renames in a directory that grows (the image
