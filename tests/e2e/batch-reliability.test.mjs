@@ -132,11 +132,21 @@ test('a run goes on while the batch page is left, and is shown when it is entere
   await waitFor('the home page', async () => (await page.$('.batch-rename-card')) === null)
   await openBatchPage(page)
   // Either still running (the panel and the disabled buttons show it) or just ended.
-  const running = await page.evaluate(() => !window.__toastLog.includes('重命名完成'))
-  if (running) {
-    assert.ok(await page.$('.progress-section'), 'the panel of the running batch')
-    assert.equal(await isEnabled(page, '撤销'), false)
-    assert.equal(await isEnabled(page, '刷新'), false)
+  // Read in one go: the batch may end between two separate questions to the page.
+  const seen = await page.evaluate(() => {
+    const shownButton = (text) =>
+      [...document.querySelectorAll('button')].find(
+        (button) => button.textContent.trim() === text && button.offsetParent !== null,
+      )
+    return {
+      ended: window.__toastLog.includes('重命名完成'),
+      panel: document.querySelector('.progress-section') !== null,
+      undoEnabled: shownButton('撤销')?.disabled === false,
+      refreshEnabled: shownButton('刷新')?.disabled === false,
+    }
+  })
+  if (!seen.ended) {
+    assert.deepEqual(seen, { ended: false, panel: true, undoEnabled: false, refreshEnabled: false })
   }
   await waitForToast(page, '重命名完成', LONG_WAIT_MS)
   const renamed = readdirSync(folder)
