@@ -320,13 +320,21 @@ bool found(const LocatedFile& file) {
 
 bool isParkingName(const std::string& path) {
     const std::string name = fs::path_rules::split(path).name;
-    constexpr std::string_view kPrefix = ".quorrel-";
+    // The shape the page chooses now, and the longer one of earlier builds,
+    // whose journals may still be found.
+    struct Shape {
+        std::string_view prefix;
+        std::size_t hexDigits;
+    };
+    constexpr Shape kShapes[] = {{".qr", 6}, {".quorrel-", 12}};
     constexpr std::string_view kSuffix = ".tmp";
-    constexpr std::size_t kHexDigits = 12;
-    if (name.size() != kPrefix.size() + kHexDigits + kSuffix.size()) return false;
-    if (name.compare(0, kPrefix.size(), kPrefix) != 0 || !endsWith(name, kSuffix)) return false;
-    return std::all_of(name.begin() + kPrefix.size(), name.end() - kSuffix.size(), [](char c) {
+    const auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    return std::any_of(std::begin(kShapes), std::end(kShapes), [&](const Shape& shape) {
+        return name.size() == shape.prefix.size() + shape.hexDigits + kSuffix.size() &&
+               name.compare(0, shape.prefix.size(), shape.prefix) == 0 && endsWith(name, kSuffix) &&
+               std::all_of(name.begin() + shape.prefix.size(), name.end() - kSuffix.size(), isHex);
     });
 }
 

@@ -86,7 +86,8 @@ RecoveryOutcome recoverAndClose(FoundJournal& found, BatchState& state, Recovery
 fs::Done closeFound(FoundJournal& found, const FolderSync& sync = syncFolder);
 
 // Whether the last part of path is a name a batch parks a file under:
-// ".quorrel-" + 12 hexadecimal digits + ".tmp".
+// ".qr" + 6 hexadecimal digits + ".tmp", or the earlier ".quorrel-" + 12
+// hexadecimal digits + ".tmp".
 bool isParkingName(const std::string& path);
 
 // Texts of the failures.

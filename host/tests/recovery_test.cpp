@@ -14,7 +14,7 @@
 namespace quorrel::journal {
 namespace {
 
-constexpr const char* kParkA = ".quorrel-00000000000a.tmp";
+constexpr const char* kParkA = ".qr00000a.tmp";
 
 struct BatchFile {
     const char* oldName;
@@ -325,7 +325,7 @@ TEST(Recovery, AFileThatIsGoneIsReportedByItsOldPathAndKeepsTheJournal) {
 TEST(Recovery, FindsAFileParkedUnderANameChosenAgain) {
     for (const bool recorded : {true, false}) {
         CrashedBatch crashed(batches()[0], {0, 0});
-        const std::string chosenAgain = crashed.files() / ".quorrel-0000000000bb.tmp";
+        const std::string chosenAgain = crashed.files() / ".qr0000bb.tmp";
         ASSERT_EQ(fs::renameWithoutReplacing(crashed.files() / "a", chosenAgain), 0);
         if (recorded) crashed.found().contents.done = {{crashed.files() / "a", chosenAgain}};
 
@@ -409,6 +409,26 @@ TEST(FileIdentities, AFifoIsNeverOpenedAndARegularFileIsFingerprinted) {
     EXPECT_TRUE(file.fingerprinted);
     EXPECT_EQ(file.fingerprint, crc32("content"));
     EXPECT_FALSE(identityOf(plain, true).fingerprinted);
+}
+
+// The names a batch parks files under, as the page chooses them now and as
+// earlier builds did, and names that only look like them.
+TEST(ParkingNames, AreTheProgramsOwnShapesOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {".qr0a1b2c.tmp", true},
+        {"/card/DCIM/.qrABCDEF.tmp", true},
+        {".quorrel-0123456789ab.tmp", true},
+        {"/d/.quorrel-0123456789AB.tmp", true},
+        {".qr0a1b2.tmp", false},
+        {".qr0a1b2c3.tmp", false},
+        {".qr0a1b2g.tmp", false},
+        {"qr0a1b2c.tmp", false},
+        {".qr0a1b2c.txt", false},
+        {".quorrel-0123456789a.tmp", false},
+        {".quorrel-0a1b2c.tmp", false},
+        {"/d/.qr0a1b2c.tmp/a.jpg", false},
+    };
+    for (const auto& [name, parking] : cases) EXPECT_EQ(isParkingName(name), parking) << name;
 }
 
 }  // namespace

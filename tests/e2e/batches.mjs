@@ -45,7 +45,8 @@ export function writeBatch(folder, { names }) {
   return folder
 }
 
-export const isTemporary = (name) => name.startsWith('.quorrel-')
+/** A name the program parks a file under. */
+export const isTemporary = (name) => /^\.qr[0-9a-f]{6}\.tmp$/.test(name)
 
 /**
  * How the folder's files stand. `elsewhere` counts files under a name that is

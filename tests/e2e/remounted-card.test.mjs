@@ -88,15 +88,7 @@ describe('a FAT card remounted after a batch was killed', () => {
       app = restarted.app
       const { asked, after: afterAnswer } = restarted
       assert.ok(asked, 'the batch cut short is offered')
-      // fusefat has been seen to write directory entries into a file's data
-      // while the recovery renames in a directory that grows (the image
-      // checks clean before the start): such a file holds no name of the
-      // batch any more, so where it went cannot be read off the disk. That is
-      // the driver's fault, not a misplaced file, and is reported as such.
-      const damaged = damagedFiles(folder, BATCH)
-      if (damaged.length > 0) {
-        t.todo(`fusefat damaged the data of ${damaged.join(', ')} during the recovery's renames`)
-      }
+      assert.deepEqual(damagedFiles(folder, BATCH), [], 'every file keeps its content')
       assert.deepEqual(afterAnswer, allUnder(expected, BATCH))
       assert.deepEqual(journalsIn(stateHome), [])
     })

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { shallowRef } from 'vue'
 import { moveFile } from '../test-support/fake-host'
@@ -267,7 +267,7 @@ describe('the journal of a batch', () => {
     const [kind, plan] = vi.mocked(journalBegin).mock.calls[0]!
     expect(kind).toBe('execute')
     const parked = plan.files[0]![4]
-    expect(parked).toMatch(/^\.quorrel-[0-9a-f]{12}\.tmp$/)
+    expect(parked).toMatch(/^\.qr[0-9a-f]{6}\.tmp$/)
     expect(plan.folders).toEqual(['/d'])
     expect(plan.files).toEqual([
       [0, 'a', 0, 'b', parked],
@@ -284,18 +284,41 @@ describe('the journal of a batch', () => {
     expect(history.undoStack).toHaveLength(1)
   })
 
+  it('parks no two files of the batch under one name, even when chance draws the same twice', async () => {
+    diskWith(['/d/a', '/d/b', '/d/c', '/d/e'])
+    const draws = [0, 0, 1]
+    const random = vi
+      .spyOn(crypto, 'getRandomValues')
+      .mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
+        ;(array as unknown as Uint8Array).fill(draws.shift() ?? 2)
+        return array
+      })
+    onTestFinished(() => random.mockRestore())
+    const { executeBatch } = setup([
+      row('a', 'b', '/d'),
+      row('b', 'a', '/d'),
+      row('c', 'e', '/d'),
+      row('e', 'c', '/d'),
+    ])
+    await executeBatch()
+
+    const [, plan] = vi.mocked(journalBegin).mock.calls[0]!
+    const parked = plan.files.map((file) => file[4]).filter((name) => name !== '')
+    expect(parked).toEqual(['.qr000000.tmp', '.qr010101.tmp'])
+  })
+
   it('is kept when a file is left under its temporary name', async () => {
     const { files } = diskWith(['/d/a', '/d/b'])
     const moves = moveFile.getMockImplementation()!
     // Neither on to its new name nor back: the parked file stays parked.
     moveFile.mockImplementation(async (from: string, to: string) => {
-      if (from.includes('/.quorrel-')) throw refusal(from, 'Permission denied (os error 13)')
+      if (from.includes('/.qr')) throw refusal(from, 'Permission denied (os error 13)')
       return moves(from, to)
     })
     const { executeBatch } = setup([row('a', 'b', '/d'), row('b', 'a', '/d')])
     await executeBatch()
 
-    expect([...files.keys()].some((path) => path.includes('/.quorrel-'))).toBe(true)
+    expect([...files.keys()].some((path) => path.includes('/.qr'))).toBe(true)
     expect(journalEnd).toHaveBeenCalledWith(true)
   })
 

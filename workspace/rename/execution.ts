@@ -46,11 +46,20 @@ export interface ExecutionOptions {
   settledPreview?: () => Promise<unknown>
 }
 
-/** A temporary name that nobody would choose: hidden, and marked as the program's. */
+/**
+ * A temporary name that nobody would choose: hidden, and marked as the
+ * program's (".qr", 6 hexadecimal digits, ".tmp"). It is 13 characters, what
+ * one long-name entry of a FAT folder holds, so that a file parked takes as
+ * many entries as a short name does. The FUSE FAT driver (fusefat), on taking
+ * away an entry that spans two clusters of the folder, writes its second part
+ * into the cluster that lies after the first on disk, another file's data.
+ * Names of 14 to 26 characters take three entries and come to span clusters in
+ * a folder whose names take two; names of 13 or fewer keep them aligned.
+ */
 function randomTemporaryName(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(6))
+  const bytes = crypto.getRandomValues(new Uint8Array(3))
   const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')
-  return `.quorrel-${hex}.tmp`
+  return `.qr${hex}.tmp`
 }
 
 /** Where the file of each request is now, for the requests whose file moved. */
@@ -151,6 +160,8 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
       const { path, oldName } = requests[request] as RenameRequest
       let name = randomTemporaryName()
       while (listed.has(path, parkingName(oldName, name))) name = randomTemporaryName()
+      // Two files of the batch never park under one name.
+      listed.set(path, parkingName(oldName, name), true)
       return name
     }
     const firstName = (request: number): string => {
