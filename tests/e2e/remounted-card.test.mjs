@@ -6,7 +6,9 @@
 // file ends under its own old or new name with its content, never under
 // another file's name, and the journal is gone. fusefat stamps a file it
 // renames with the time of the rename, so a moved file keeps only its size
-// and content.
+// and content. A batch run to its end on such a card leaves every file with
+// its content too: each parked file's entry is taken away from a folder that
+// grew, which is where fusefat has been seen to write into another file.
 import { after, afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
@@ -15,6 +17,7 @@ import { join } from 'node:path'
 import {
   afterRenames,
   allUnder,
+  census,
   journalsIn,
   LONG_WAIT_MS,
   readyToRun,
@@ -46,6 +49,41 @@ afterEach(async () => {
 // a00000.txt ⇄ b00000.txt … a00099.txt ⇄ b00099.txt
 const BATCH = swaps(100, 5)
 
+/** A new card of `kind`, or null with the test skipped where one cannot be had. */
+function newCard(t, kind) {
+  try {
+    return makeVolume(scratch, kind)
+  } catch (error) {
+    if (!(error instanceof VolumeUnavailable)) throw error
+    t.skip(error.message)
+    return null
+  }
+}
+
+// Half the files parked at once, then each pair swapped: every parked file's
+// entry is taken away from a folder that grew while they were parked.
+describe('a batch run to its end on a FAT card', () => {
+  for (const kind of ['fusefat', 'vfat']) {
+    test(`mounted through ${kind === 'vfat' ? 'the kernel' : 'FUSE'}`, async (t) => {
+      volume = newCard(t, kind)
+      if (!volume) return
+      const folder = writeBatch(join(volume.root, 'DCIM'), BATCH)
+      volume.flush()
+      const stateHome = mkdtempSync(join(scratch, 'state-'))
+      app = await readyToRun(folder, BATCH, stateHome)
+      await clickButton(app.page, '执行')
+      await waitForToast(app.page, '重命名完成', LONG_WAIT_MS)
+      await app.close()
+      app = undefined
+
+      // What the card holds, not what the page cache still has.
+      volume.remount()
+      assert.deepEqual(damagedFiles(folder, BATCH), [], 'every file keeps its content')
+      assert.deepEqual(census(folder, BATCH), allUnder('new', BATCH))
+    })
+  }
+})
+
 describe('a FAT card remounted after a batch was killed', () => {
   const cases = ['fusefat', 'vfat'].flatMap((kind) =>
     [
@@ -55,13 +93,8 @@ describe('a FAT card remounted after a batch was killed', () => {
   )
   for (const { kind, answer, expected } of cases) {
     test(`mounted through ${kind === 'vfat' ? 'the kernel' : 'FUSE'}, then "${answer}"`, async (t) => {
-      try {
-        volume = makeVolume(scratch, kind)
-      } catch (error) {
-        if (!(error instanceof VolumeUnavailable)) throw error
-        t.skip(error.message)
-        return
-      }
+      volume = newCard(t, kind)
+      if (!volume) return
       const folder = writeBatch(join(volume.root, 'DCIM'), BATCH)
       volume.flush()
       const stateHome = mkdtempSync(join(scratch, 'state-'))
