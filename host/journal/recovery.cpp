@@ -106,16 +106,24 @@ public:
         return entry->second;
     }
 
-    // The parked files of the folder with the size and modification time
-    // given: only those can fit a file.
+    // The parked files of the folder that can fit a file: of its size and
+    // modification time, or, where its first bytes decide, of its size alone
+    // (a driver that stamps a renamed file with the time of the rename leaves
+    // a parked file no other time).
     std::vector<std::string> parkedLike(const std::string& folder, const FileIdentity& like) {
         Listing& found = listing(folder);
         if (!found.parkedIndexed) {
             for (const std::string& path : found.parked) {
                 const FileIdentity& parked = identity(path);
                 found.parkedBySizeAndTime[{parked.size, parked.modifiedNs}].push_back(path);
+                found.parkedBySize[parked.size].push_back(path);
             }
             found.parkedIndexed = true;
+        }
+        if (like.fingerprinted) {
+            const auto match = found.parkedBySize.find(like.size);
+            if (match == found.parkedBySize.end()) return {};
+            return match->second;
         }
         const auto match = found.parkedBySizeAndTime.find({like.size, like.modifiedNs});
         if (match == found.parkedBySizeAndTime.end()) return {};
@@ -129,6 +137,7 @@ private:
         bool parkedIndexed = false;
         std::map<std::pair<std::uint64_t, std::int64_t>, std::vector<std::string>>
             parkedBySizeAndTime;
+        std::unordered_map<std::uint64_t, std::vector<std::string>> parkedBySize;
     };
 
     Listing& listing(const std::string& folder) {

@@ -11,13 +11,14 @@
 // grew, which is where fusefat has been seen to write into another file.
 import { after, afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, renameSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import {
   afterRenames,
   allUnder,
   census,
+  isTemporary,
   journalsIn,
   LONG_WAIT_MS,
   readyToRun,
@@ -91,8 +92,15 @@ describe('a FAT card remounted after a batch was killed', () => {
       ['完成', 'new'],
     ].map(([answer, expected]) => ({ kind, answer, expected })),
   )
-  for (const { kind, answer, expected } of cases) {
-    test(`mounted through ${kind === 'vfat' ? 'the kernel' : 'FUSE'}, then "${answer}"`, async (t) => {
+  // A file parked again under another name after a clash, the record of which
+  // was lost: it is found among the parked files by its size and first bytes.
+  cases.push({ kind: 'fusefat', answer: '还原', expected: 'old', reparked: true })
+  for (const { kind, answer, expected, reparked } of cases) {
+    const how = `mounted through ${kind === 'vfat' ? 'the kernel' : 'FUSE'}`
+    const title = reparked
+      ? `${how}, a file parked under a name the journal does not hold, then "${answer}"`
+      : `${how}, then "${answer}"`
+    test(title, async (t) => {
       volume = newCard(t, kind)
       if (!volume) return
       const folder = writeBatch(join(volume.root, 'DCIM'), BATCH)
@@ -111,6 +119,10 @@ describe('a FAT card remounted after a batch was killed', () => {
       app = undefined
 
       volume.remount()
+      if (reparked) {
+        const parked = readdirSync(folder).find(isTemporary)
+        renameSync(join(folder, parked), join(folder, '.qrffffff.tmp'))
+      }
       const restarted = await startAgainAnswering({
         folder,
         batch: BATCH,
