@@ -15,6 +15,7 @@
 #include "../bridge/command_bridge.h"
 #include "../bridge/path_text.h"
 #include "../journal/journal_format.h"
+#include "../metadata/reader_processes.h"
 #include "../shell/startup_recovery.h"
 #include "qt_test_application.h"
 #include "test_support.h"
@@ -50,6 +51,8 @@ protected:
     // A folder named "é" in Latin-1 holding the four files, each with its
     // own name as its content.
     ByteNamesTest() : folder_(files_ / "\xE9") {
+        dispatcher_.setMetadataReaders(std::make_shared<metadata::ReaderProcesses>(
+            metadata::ReaderSettings{QUORREL_METADATA_READER}));
         for (const std::string& name : kNames) testing::writeFileAt(folder_ + "/" + name, name);
         QObject::connect(
             &dispatcher_, &bridge::Dispatcher::answered,
@@ -140,8 +143,8 @@ TEST_F(ByteNamesTest, EveryFileCommandFindsTheNamesBytes) {
     EXPECT_TRUE(answers.at(1).ok);
     ASSERT_TRUE(answers.at(2).ok);
     for (const QJsonValue& reading : answers.at(2).value.toArray()) {
-        // Neither is a photo nor a song; neither is missing either.
-        EXPECT_NE(reading.toObject().value("none").toString(), "文件不存在")
+        // Found, and opened: neither is a photo nor a song.
+        EXPECT_EQ(reading.toObject().value("none").toString(), "不支持的文件类型")
             << reading.toObject().value("none").toString().toStdString();
     }
     for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -170,6 +173,17 @@ TEST_F(ByteNamesTest, EveryFileCommandFindsTheNamesBytes) {
     }
     runAll(moves);
     EXPECT_EQ(namesOnDisk("y_"), prefixed("y_"));
+}
+
+TEST_F(ByteNamesTest, APhotosMetadataIsReadUnderItsBytes) {
+    const std::string photo = folder_ + "/\xD5\xD5.jpg";  // 照.jpg in GBK
+    testing::writeFileAt(photo,
+                         testing::readFile(std::string(QUORREL_METADATA_FIXTURES) + "/photo.jpg"));
+    const auto answers = run({{"read_metadata", {{"paths", QJsonArray{text(photo)}}}}});
+    ASSERT_TRUE(answers.at(1).ok);
+    const QJsonObject reading = answers.at(1).value.toArray().at(0).toObject();
+    EXPECT_TRUE(reading.value("fields").toObject().contains("taken"))
+        << QJsonDocument(reading).toJson().toStdString();
 }
 
 TEST_F(ByteNamesTest, AnErrorNamesTheFileByItsBytesText) {
