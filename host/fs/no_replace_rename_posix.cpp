@@ -172,7 +172,7 @@ bool isLink(const std::string& path) {
 
 int queryError(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 }  // namespace quorrel::fs
