@@ -1,11 +1,12 @@
 #include "drop_watcher.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QWidget>
+#include <optional>
+
+#include "file_urls.h"
 
 namespace quorrel {
 namespace {
@@ -13,8 +14,10 @@ namespace {
 QStringList localPaths(const QMimeData* mime) {
     QStringList paths;
     if (mime == nullptr || !mime->hasUrls()) return paths;
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
+    const QByteArray uriList = mime->data(QStringLiteral("text/uri-list"));
+    for (const QByteArray& line : uriList.split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+        if (auto path = localPathOfUri(line)) paths << *path;
     }
     return paths;
 }
