@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #endif
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string_view>
 
 #include "file_commands.h"
 #include "folder_lock.h"
@@ -135,18 +141,67 @@ int renameByLinking(const std::string& from, const std::string& to) {
     return checkedRename(from, to);
 }
 
-// FUSE's FAT driver keeps names as UTF-16 and, asked for a name of other
-// bytes, gives up halfway: the old entry is gone, the new one never written,
-// and the file is lost with them. A folder on FUSE that ignores letter case
-// keeps its names as FAT, exFAT or NTFS do, in UTF-16: a name there that is
-// not UTF-8 is refused before the driver sees it.
+// FUSE's FAT driver (fusefat), asked for a name it cannot write, gives up
+// halfway: the old entry is gone, the new one never written, and the file is
+// lost with them. It writes only printable ASCII outside FAT's forbidden
+// marks; Chinese, emoji, "é" or a ":" from a time of day all lose the file. A
+// folder on fusefat is told by its mount's type; that is read once a device.
+bool isOnFuseFat(const std::string& folder) {
+#ifdef __linux__
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    static std::mutex mutex;
+    static std::map<dev_t, bool> known;
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(info.st_dev); found != known.end()) return found->second;
+    // mountinfo: "id parent major:minor root point options [optional...] - type source ..."
+    const std::string device =
+        std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    bool fuseFat = false;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        if (numbers != device) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) continue;
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type;
+        rest >> type;
+        fuseFat = type == "fuse.fusefat";
+        break;
+    }
+    known.emplace(info.st_dev, fuseFat);
+    return fuseFat;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+bool fuseFatCanWrite(const std::string& name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) return false;
+        if (std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// A folder on FUSE that ignores letter case keeps its names as FAT, exFAT or
+// NTFS do, in UTF-16: a name there that is not UTF-8 is refused before the
+// driver sees it, and so is any name fusefat cannot write.
 bool nameBytesUnfitFor(const std::string& to) {
 #ifdef __linux__
     constexpr long kFuse = 0x65735546;  // fuse and fuseblk
-    if (name_text::isValidUtf8(lastComponent(to))) return false;
+    const std::string folder = folderOf(to);
     struct statfs info {};
-    if (::statfs(folderOf(to).c_str(), &info) != 0 || info.f_type != kFuse) return false;
-    const auto ignoresCase = folderIgnoresCase(folderOf(to));
+    if (::statfs(folder.c_str(), &info) != 0 || info.f_type != kFuse) return false;
+    const std::string name = lastComponent(to);
+    if (!fuseFatCanWrite(name) && isOnFuseFat(folder)) return true;
+    if (name_text::isValidUtf8(name)) return false;
+    const auto ignoresCase = folderIgnoresCase(folder);
     return ignoresCase.ok() && ignoresCase.value();
 #else
     (void)to;

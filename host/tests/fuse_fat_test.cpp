@@ -81,6 +81,28 @@ TEST_F(FuseFat, RefusesANameThatIsNotUnicodeAndTellsItsBytes) {
     EXPECT_EQ(testing::listNames(folder), std::vector<std::string>{"a.txt"});
 }
 
+// fusefat writes only printable ASCII outside FAT's forbidden marks; asked
+// for any other name it drops the file's entry. Such names are refused first,
+// and the file stays as it was.
+TEST_F(FuseFat, RefusesNamesItCannotWriteAndKeepsTheFile) {
+    const std::string folder = at("d");
+    testing::makeFolderAt(folder);
+    testing::writeFileAt(folder + "/a.txt", "A");
+    for (const std::string name :
+         {"测试.txt", "\xF0\x9F\x98\x80.txt", "caf\xC3\xA9.txt", "12:30.jpg", "a?b", "a|b", "a\"b",
+          "a*b", "a<b>", "a\\b", "tab\tname", "del\x7F"}) {
+        const Done renamed = renameFile(folder + "/a.txt", name);
+        ASSERT_FALSE(renamed.ok()) << name;
+        EXPECT_NE(renamed.error().find("目标文件系统不接受这个名称"), std::string::npos)
+            << renamed.error();
+        EXPECT_EQ(testing::listNames(folder), std::vector<std::string>{"a.txt"}) << name;
+        EXPECT_EQ(testing::readFile(folder + "/a.txt"), "A");
+    }
+    // What it can write is renamed as usual.
+    ASSERT_TRUE(renameFile(folder + "/a.txt", "a+b,c;d=e[f] g.txt").ok());
+    EXPECT_EQ(testing::readFile(folder + "/a+b,c;d=e[f] g.txt"), "A");
+}
+
 // Two renamers side by side: two threads of this process, or this process
 // and a copy of it, as two windows of the program would be.
 enum class SideBySide { Threads, Processes };
