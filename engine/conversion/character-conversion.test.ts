@@ -213,6 +213,38 @@ describe('the rule', () => {
     expect(new RenameEngine(rules).processFileName('x.mp4', 11, 0)).toBe('第十二集.mp4')
   })
 
+  test('a cache kept across passes gives each position the result of the name now there', () => {
+    const rules = createDefaultRuleSet()
+    Object.assign(rules.convert, { enabled: true, caseEnabled: true, letterCase: 'upper' })
+    const conversionCache = new ConversionCache()
+    const pass = (names: string[]) => {
+      const engine = new RenameEngine(rules, { conversionCache })
+      return names.map((name, index) => engine.processFileName(name, index, 0))
+    }
+    expect(pass(['a.txt', 'b.txt', 'a.txt'])).toEqual(['A.txt', 'B.txt', 'A.txt'])
+    // The names change places, one is new, and one place is gone.
+    expect(pass(['b.txt', 'c.txt'])).toEqual(['B.txt', 'C.txt'])
+    expect(pass(['b.txt', 'c.txt', 'a.txt'])).toEqual(['B.txt', 'C.txt', 'A.txt'])
+    rules.convert.letterCase = 'lower'
+    expect(pass(['B.txt', 'c.txt', 'A.txt'])).toEqual(['b.txt', 'c.txt', 'a.txt'])
+  })
+
+  const settingFields = Object.keys(createDefaultRuleSet().convert).filter(
+    (field) => field !== 'enabled',
+  ) as (keyof ConvertRule)[]
+  test.each(settingFields)('a kept result is forgotten when %s alone changes', (field) => {
+    const rule = createDefaultRuleSet().convert
+    const cache = new ConversionCache()
+    cache.settle(rule, 'posix')
+    cache.set('a.txt', 'kept.txt')
+    cache.settle({ ...rule }, 'posix')
+    expect(cache.get('a.txt')).toBe('kept.txt')
+    const value = rule[field]
+    const changed = { ...rule, [field]: typeof value === 'boolean' ? !value : `${value}x` }
+    cache.settle(changed, 'posix')
+    expect(cache.get('a.txt')).toBeUndefined()
+  })
+
   test('a cache kept across engines gives new results once the settings change', () => {
     const rules = createDefaultRuleSet()
     Object.assign(rules.convert, { enabled: true, caseEnabled: true, letterCase: 'upper' })

@@ -51,54 +51,78 @@ export async function prepareCharacterConversion(
   await Promise.all(loads)
 }
 
-/** The fields of the rule that a converted text depends on. */
-const SETTINGS: readonly (keyof ConvertRule)[] = [
-  'processExt',
-  'scriptEnabled',
-  'scriptConversion',
-  'customWords',
-  'pinyinEnabled',
-  'pinyinStyle',
-  'pinyinTone',
-  'pinyinSeparator',
-  'pinyinCase',
-  'customReadings',
-  'widthEnabled',
-  'widthConversion',
-  'numeralEnabled',
-  'numeralConversion',
-  'caseEnabled',
-  'letterCase',
-]
+/**
+ * Whether two settings of the rule convert every text alike: all their fields but `enabled`.
+ * Asked for every name, so written out field by field, which V8 reads far faster than fields
+ * looked up by name from a list; a field added to the rule must be added here.
+ */
+function sameSettings(rule: ConvertRule, kept: ConvertRule): boolean {
+  return (
+    rule.processExt === kept.processExt &&
+    rule.scriptEnabled === kept.scriptEnabled &&
+    rule.scriptConversion === kept.scriptConversion &&
+    rule.customWords === kept.customWords &&
+    rule.pinyinEnabled === kept.pinyinEnabled &&
+    rule.pinyinStyle === kept.pinyinStyle &&
+    rule.pinyinTone === kept.pinyinTone &&
+    rule.pinyinSeparator === kept.pinyinSeparator &&
+    rule.pinyinCase === kept.pinyinCase &&
+    rule.customReadings === kept.customReadings &&
+    rule.widthEnabled === kept.widthEnabled &&
+    rule.widthConversion === kept.widthConversion &&
+    rule.numeralEnabled === kept.numeralEnabled &&
+    rule.numeralConversion === kept.numeralConversion &&
+    rule.caseEnabled === kept.caseEnabled &&
+    rule.letterCase === kept.letterCase
+  )
+}
 
 /** Results kept past one pass: more than this many inputs start the cache afresh. */
 const CACHE_LIMIT = 200_000
 
 /** Converted texts by their input, for one setting of the conversions. */
 export class ConversionCache {
-  private kept: Partial<ConvertRule> = {}
+  /** A copy of the settings the results were kept for. */
+  private kept: ConvertRule | null = null
   private system: NameSystem | null = null
   private results = new Map<string, string>()
+  /** The last input and result at each position of the list, which most passes ask again. */
+  private lastInputs: string[] = []
+  private lastResults: string[] = []
   private words: UserPairs | null = null
   private readings: UserPairs | null = null
 
   /** Forgets what was kept when the settings differ from those it was kept for. */
   settle(rule: ConvertRule, system: NameSystem): void {
-    let same = system === this.system && this.results.size < CACHE_LIMIT
-    for (let i = 0; same && i < SETTINGS.length; i++) {
-      const field = SETTINGS[i]!
-      same = rule[field] === this.kept[field]
-    }
-    if (same) return
+    const kept = this.kept
+    if (
+      kept !== null &&
+      system === this.system &&
+      this.results.size < CACHE_LIMIT &&
+      sameSettings(rule, kept)
+    )
+      return
     this.kept = { ...rule }
     this.system = system
     this.results = new Map()
+    this.lastInputs = []
+    this.lastResults = []
     this.words = parseUserPairs(rule.scriptEnabled ? rule.customWords : '')
     this.readings = parseUserPairs(rule.pinyinEnabled ? rule.customReadings : '')
   }
 
   get(text: string): string | undefined {
     return this.results.get(text)
+  }
+
+  /** The result kept for `text` when it was also the last input at `position`. */
+  getAt(text: string, position: number): string | undefined {
+    return this.lastInputs[position] === text ? this.lastResults[position] : undefined
+  }
+
+  setAt(text: string, position: number, converted: string): void {
+    this.lastInputs[position] = text
+    this.lastResults[position] = converted
   }
 
   set(text: string, converted: string): void {
@@ -152,7 +176,9 @@ function convertText(
 
 /**
  * The name converted (its base name only, unless the rule works on the extension too), from the
- * cache when it was converted before under the same settings. Throws ConversionNotReadyError
+ * cache when it was converted before under the same settings. `position`, the name's place in
+ * the list when it has one, lets a pass that gives a place the same name as the pass before
+ * find its result without a lookup in the cache's map. Throws ConversionNotReadyError
  * when a switched-on conversion is not loaded.
  */
 export function convertName(
@@ -160,16 +186,22 @@ export function convertName(
   rule: ConvertRule,
   system: NameSystem,
   cache: ConversionCache,
+  position = -1,
 ): string {
   cache.settle(rule, system)
-  const kept = cache.get(name)
-  if (kept !== undefined) return kept
-  let converted: string
-  if (rule.processExt) converted = convertText(name, rule, system, cache)
-  else {
-    const { name: base, extension } = getFileNameParts(name)
-    converted = convertText(base, rule, system, cache) + extension
+  if (position >= 0) {
+    const last = cache.getAt(name, position)
+    if (last !== undefined) return last
   }
-  cache.set(name, converted)
+  let converted = cache.get(name)
+  if (converted === undefined) {
+    if (rule.processExt) converted = convertText(name, rule, system, cache)
+    else {
+      const { name: base, extension } = getFileNameParts(name)
+      converted = convertText(base, rule, system, cache) + extension
+    }
+    cache.set(name, converted)
+  }
+  if (position >= 0) cache.setAt(name, position, converted)
   return converted
 }
