@@ -170,7 +170,7 @@ export class RenameEngine {
    * Throws ConversionNotReadyError when a switched-on conversion's dictionary is not loaded.
    * `index` is the file's position, as processFileName has it.
    */
-  processConvert(name: string, index = -1): string {
+  processConvert(name: string, index: number): string {
     const rule = this.rules.convert
     if (!rule.enabled) return name
     return convertName(name, rule, this.nameSystem, this.conversionCache, index)

@@ -225,6 +225,11 @@ describe('the rule', () => {
     // The names change places, one is new, and one place is gone.
     expect(pass(['b.txt', 'c.txt'])).toEqual(['B.txt', 'C.txt'])
     expect(pass(['b.txt', 'c.txt', 'a.txt'])).toEqual(['B.txt', 'C.txt', 'A.txt'])
+    // A keystroke, taken back, and typed again.
+    expect(pass(['bx.txt', 'cx.txt', 'ax.txt'])).toEqual(['BX.txt', 'CX.txt', 'AX.txt'])
+    expect(pass(['b.txt', 'c.txt', 'a.txt'])).toEqual(['B.txt', 'C.txt', 'A.txt'])
+    expect(pass(['bx.txt', 'cx.txt', 'ax.txt'])).toEqual(['BX.txt', 'CX.txt', 'AX.txt'])
+    expect(pass(['b', 'bx.txt', 'c.txt'])).toEqual(['B', 'BX.txt', 'C.txt'])
     rules.convert.letterCase = 'lower'
     expect(pass(['B.txt', 'c.txt', 'A.txt'])).toEqual(['b.txt', 'c.txt', 'a.txt'])
   })
@@ -236,13 +241,13 @@ describe('the rule', () => {
     const rule = createDefaultRuleSet().convert
     const cache = new ConversionCache()
     cache.settle(rule, 'posix')
-    cache.set('a.txt', 'kept.txt')
+    cache.set('a.txt', 0, 'kept.txt')
     cache.settle({ ...rule }, 'posix')
-    expect(cache.get('a.txt')).toBe('kept.txt')
+    expect(cache.get('a.txt', 0)).toBe('kept.txt')
     const value = rule[field]
     const changed = { ...rule, [field]: typeof value === 'boolean' ? !value : `${value}x` }
     cache.settle(changed, 'posix')
-    expect(cache.get('a.txt')).toBeUndefined()
+    expect(cache.get('a.txt', 0)).toBeUndefined()
   })
 
   test('a cache kept across engines gives new results once the settings change', () => {
