@@ -82,6 +82,35 @@ describe('汉字转拼音', () => {
     expect(convert(name, { ...pinyin, ...options })).toBe(expected)
   })
 
+  // Names of Chinese words and characters without a reading (〇, 𠀀 beyond the BMP), letters,
+  // digits, signs and emoji side by side, in every order a small generator gives.
+  const PARTS = ['重庆', '银行', '女', 'a', 'B1', ' ', '-', '😀', 'ＡＢ', '𠀀', '〇', '_', '.x']
+  const mixedNames = Array.from({ length: 60 }, (_, n) => {
+    let name = ''
+    for (let k = 0, seed = n * 7 + 3; k < 1 + (n % 5); k++, seed = (seed * 31 + 11) % 97)
+      name += PARTS[seed % PARTS.length]
+    return name
+  })
+  const shapes = ['none', 'space', 'hyphen'].flatMap((pinyinSeparator) =>
+    ['full', 'initials'].flatMap((pinyinStyle) =>
+      ['lower', 'capitalized'].flatMap((pinyinCase) =>
+        ['none', 'marks'].map((pinyinTone) => ({
+          pinyinSeparator,
+          pinyinStyle,
+          pinyinCase,
+          pinyinTone,
+        })),
+      ),
+    ),
+  ) as Partial<ConvertRule>[]
+  test.each(shapes)('%o: without user readings as with ones that match nothing', (options) => {
+    for (const name of mixedNames) {
+      expect(convert(name, { ...pinyin, ...options }), name).toBe(
+        convert(name, { ...pinyin, ...options, customReadings: '未见之词=wei jian zhi ci' }),
+      )
+    }
+  })
+
   test.each([
     ['重庆=chong qing', {}, '重庆', 'chongqing'],
     ['重庆=zhong4 qing4', { pinyinTone: 'marks' }, '重庆银行', 'zhòngqìngyínháng'],
