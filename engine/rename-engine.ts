@@ -131,7 +131,7 @@ export class RenameEngine {
       if (named === null) return name
       current = named
     }
-    if (rules.convert.enabled) current = this.processConvert(current)
+    if (rules.convert.enabled) current = this.processConvert(current, index)
     // The preview keeps every new name of a pass. Reading a character makes V8 store a name built
     // by concatenation as one flat string, so the pieces it was built from die young instead of
     // being kept, and copied by the collector, as long as the name.
@@ -159,17 +159,21 @@ export class RenameEngine {
       this.specific = specific
     }
     const changed = applyReplace(a, rule, specific.pattern)
+    // The name itself when the search finds nothing: the character conversion that may follow
+    // knows it from the pass before by its identity, without reading it.
+    if (changed === a) return name
     return rule.processExt ? changed : changed + extension
   }
 
   /**
    * The character conversions (the editor's "字符转换"), on the name the other rules made.
    * Throws ConversionNotReadyError when a switched-on conversion's dictionary is not loaded.
+   * `index` is the file's position, as processFileName has it.
    */
-  processConvert(name: string): string {
+  processConvert(name: string, index: number): string {
     const rule = this.rules.convert
     if (!rule.enabled) return name
-    return convertName(name, rule, this.nameSystem, this.conversionCache)
+    return convertName(name, rule, this.nameSystem, this.conversionCache, index)
   }
 
   /** The insert rule (the editor's "新增/插入字符"). */

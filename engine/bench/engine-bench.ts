@@ -221,21 +221,40 @@ function conversionPass(rules: RuleSet, names: string[], cache: ConversionCache)
   return out
 }
 
+/** Keystrokes timed in each field: a keystroke is short, and the machine's load comes and goes. */
+const KEYSTROKES = 41
+
 /**
- * Median time of RUNS keystrokes: each types one more character into the field `type` writes,
- * then runs a pass. The cache is the preview's, kept from pass to pass.
+ * Median times of KEYSTROKES keystrokes with the conversion off and on: each types one more
+ * character into the field `type` writes, then runs a pass with the rule off and one with it on,
+ * so that both meet the machine in the same state. The cache is the preview's, kept from pass to
+ * pass.
  */
-function timeKeystrokes(type: (step: number) => void, pass: () => string[]): number {
-  type(0)
-  pass()
-  const times: number[] = []
-  for (let run = 1; run <= RUNS; run++) {
-    type(run)
+function timeKeystrokes(
+  rules: RuleSet,
+  type: (step: number) => void,
+  pass: () => string[],
+): { off: number; on: number } {
+  const timed = () => {
     const started = performance.now()
     pass()
-    times.push(performance.now() - started)
+    return performance.now() - started
   }
-  return median(times)
+  type(0)
+  rules.convert.enabled = false
+  pass()
+  rules.convert.enabled = true
+  pass()
+  const off: number[] = []
+  const on: number[] = []
+  for (let step = 1; step <= KEYSTROKES; step++) {
+    type(step)
+    rules.convert.enabled = false
+    off.push(timed())
+    rules.convert.enabled = true
+    on.push(timed())
+  }
+  return { off: median(off), on: median(on) }
 }
 
 export async function runConversionBenchmark(): Promise<void> {
@@ -273,10 +292,7 @@ export async function runConversionBenchmark(): Promise<void> {
         Object.assign(rules.insert, { enabled: true, position: 'end', text: 'v'.repeat(step + 1) })
       }
     }
-    rules.convert.enabled = false
-    const off = timeKeystrokes(type, () => conversionPass(rules, names, cache))
-    rules.convert.enabled = true
-    const on = timeKeystrokes(type, () => conversionPass(rules, names, cache))
+    const { off, on } = timeKeystrokes(rules, type, () => conversionPass(rules, names, cache))
     rows.push([label, off.toFixed(2), on.toFixed(2), (on / off).toFixed(2)])
     rules.replace.enabled = false
     rules.insert.enabled = false

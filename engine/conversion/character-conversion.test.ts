@@ -82,6 +82,35 @@ describe('汉字转拼音', () => {
     expect(convert(name, { ...pinyin, ...options })).toBe(expected)
   })
 
+  // Names of Chinese words and characters without a reading (〇, 𠀀 beyond the BMP), letters,
+  // digits, signs and emoji side by side, in every order a small generator gives.
+  const PARTS = ['重庆', '银行', '女', 'a', 'B1', ' ', '-', '😀', 'ＡＢ', '𠀀', '〇', '_', '.x']
+  const mixedNames = Array.from({ length: 60 }, (_, n) => {
+    let name = ''
+    for (let k = 0, seed = n * 7 + 3; k < 1 + (n % 5); k++, seed = (seed * 31 + 11) % 97)
+      name += PARTS[seed % PARTS.length]
+    return name
+  })
+  const shapes = ['none', 'space', 'hyphen'].flatMap((pinyinSeparator) =>
+    ['full', 'initials'].flatMap((pinyinStyle) =>
+      ['lower', 'capitalized'].flatMap((pinyinCase) =>
+        ['none', 'marks'].map((pinyinTone) => ({
+          pinyinSeparator,
+          pinyinStyle,
+          pinyinCase,
+          pinyinTone,
+        })),
+      ),
+    ),
+  ) as Partial<ConvertRule>[]
+  test.each(shapes)('%o: without user readings as with ones that match nothing', (options) => {
+    for (const name of mixedNames) {
+      expect(convert(name, { ...pinyin, ...options }), name).toBe(
+        convert(name, { ...pinyin, ...options, customReadings: '未见之词=wei jian zhi ci' }),
+      )
+    }
+  })
+
   test.each([
     ['重庆=chong qing', {}, '重庆', 'chongqing'],
     ['重庆=zhong4 qing4', { pinyinTone: 'marks' }, '重庆银行', 'zhòngqìngyínháng'],
@@ -211,6 +240,43 @@ describe('the rule', () => {
       numeralConversion: 'toChinese',
     })
     expect(new RenameEngine(rules).processFileName('x.mp4', 11, 0)).toBe('第十二集.mp4')
+  })
+
+  test('a cache kept across passes gives each position the result of the name now there', () => {
+    const rules = createDefaultRuleSet()
+    Object.assign(rules.convert, { enabled: true, caseEnabled: true, letterCase: 'upper' })
+    const conversionCache = new ConversionCache()
+    const pass = (names: string[]) => {
+      const engine = new RenameEngine(rules, { conversionCache })
+      return names.map((name, index) => engine.processFileName(name, index, 0))
+    }
+    expect(pass(['a.txt', 'b.txt', 'a.txt'])).toEqual(['A.txt', 'B.txt', 'A.txt'])
+    // The names change places, one is new, and one place is gone.
+    expect(pass(['b.txt', 'c.txt'])).toEqual(['B.txt', 'C.txt'])
+    expect(pass(['b.txt', 'c.txt', 'a.txt'])).toEqual(['B.txt', 'C.txt', 'A.txt'])
+    // A keystroke, taken back, and typed again.
+    expect(pass(['bx.txt', 'cx.txt', 'ax.txt'])).toEqual(['BX.txt', 'CX.txt', 'AX.txt'])
+    expect(pass(['b.txt', 'c.txt', 'a.txt'])).toEqual(['B.txt', 'C.txt', 'A.txt'])
+    expect(pass(['bx.txt', 'cx.txt', 'ax.txt'])).toEqual(['BX.txt', 'CX.txt', 'AX.txt'])
+    expect(pass(['b', 'bx.txt', 'c.txt'])).toEqual(['B', 'BX.txt', 'C.txt'])
+    rules.convert.letterCase = 'lower'
+    expect(pass(['B.txt', 'c.txt', 'A.txt'])).toEqual(['b.txt', 'c.txt', 'a.txt'])
+  })
+
+  const settingFields = Object.keys(createDefaultRuleSet().convert).filter(
+    (field) => field !== 'enabled',
+  ) as (keyof ConvertRule)[]
+  test.each(settingFields)('a kept result is forgotten when %s alone changes', (field) => {
+    const rule = createDefaultRuleSet().convert
+    const cache = new ConversionCache()
+    cache.settle(rule, 'posix')
+    cache.set('a.txt', 0, 'kept.txt')
+    cache.settle({ ...rule }, 'posix')
+    expect(cache.get('a.txt', 0)).toBe('kept.txt')
+    const value = rule[field]
+    const changed = { ...rule, [field]: typeof value === 'boolean' ? !value : `${value}x` }
+    cache.settle(changed, 'posix')
+    expect(cache.get('a.txt', 0)).toBeUndefined()
   })
 
   test('a cache kept across engines gives new results once the settings change', () => {

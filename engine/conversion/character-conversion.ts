@@ -1,8 +1,8 @@
 // The "字符转换" rule: the five conversions, each when switched on, in this order: 简繁, 拼音,
 // 全角/半角, 中文数字, 大小写. A conversion's dictionaries must be loaded first
-// (prepareCharacterConversion); the results are kept per distinct input in a ConversionCache,
-// which the preview keeps from pass to pass, so a keystroke in another rule's field converts
-// only the names whose input it changed.
+// (prepareCharacterConversion); the results are kept by the names' places in the list in a
+// ConversionCache, which the preview keeps from pass to pass, so a keystroke in another rule's
+// field converts only the names whose input it changed.
 
 import { getFileNameParts } from '../file-name'
 import type { NameSystem } from '../metadata'
@@ -51,58 +51,89 @@ export async function prepareCharacterConversion(
   await Promise.all(loads)
 }
 
-/** The fields of the rule that a converted text depends on. */
-const SETTINGS: readonly (keyof ConvertRule)[] = [
-  'processExt',
-  'scriptEnabled',
-  'scriptConversion',
-  'customWords',
-  'pinyinEnabled',
-  'pinyinStyle',
-  'pinyinTone',
-  'pinyinSeparator',
-  'pinyinCase',
-  'customReadings',
-  'widthEnabled',
-  'widthConversion',
-  'numeralEnabled',
-  'numeralConversion',
-  'caseEnabled',
-  'letterCase',
-]
+/**
+ * Whether two settings of the rule convert every text alike: all their fields but `enabled`.
+ * Asked for every name, so written out field by field, which V8 reads far faster than fields
+ * looked up by name from a list; a field added to the rule must be added here.
+ */
+function sameSettings(rule: ConvertRule, kept: ConvertRule): boolean {
+  return (
+    rule.processExt === kept.processExt &&
+    rule.scriptEnabled === kept.scriptEnabled &&
+    rule.scriptConversion === kept.scriptConversion &&
+    rule.customWords === kept.customWords &&
+    rule.pinyinEnabled === kept.pinyinEnabled &&
+    rule.pinyinStyle === kept.pinyinStyle &&
+    rule.pinyinTone === kept.pinyinTone &&
+    rule.pinyinSeparator === kept.pinyinSeparator &&
+    rule.pinyinCase === kept.pinyinCase &&
+    rule.customReadings === kept.customReadings &&
+    rule.widthEnabled === kept.widthEnabled &&
+    rule.widthConversion === kept.widthConversion &&
+    rule.numeralEnabled === kept.numeralEnabled &&
+    rule.numeralConversion === kept.numeralConversion &&
+    rule.caseEnabled === kept.caseEnabled &&
+    rule.letterCase === kept.letterCase
+  )
+}
 
-/** Results kept past one pass: more than this many inputs start the cache afresh. */
-const CACHE_LIMIT = 200_000
-
-/** Converted texts by their input, for one setting of the conversions. */
+/**
+ * Converted texts by the place in the list they were asked for, for one setting of the
+ * conversions: each place keeps its two latest inputs and their results. A keystroke in another
+ * rule's field gives most places the input of the pass before, and a keystroke taken back gives
+ * them that of the pass before it; any other input is converted afresh, from the conversions'
+ * own results kept per word and per run of Chinese characters. Kept by place rather than in a
+ * map by input, a keystroke that changes every input neither hashes them nor keeps the inputs
+ * of every pass alive.
+ */
 export class ConversionCache {
-  private kept: Partial<ConvertRule> = {}
+  /** A copy of the settings the results were kept for. */
+  private kept: ConvertRule | null = null
   private system: NameSystem | null = null
-  private results = new Map<string, string>()
+  /** Four entries a place: its latest input and result, then the ones before them. */
+  private recent: (string | undefined)[] = []
   private words: UserPairs | null = null
   private readings: UserPairs | null = null
 
   /** Forgets what was kept when the settings differ from those it was kept for. */
   settle(rule: ConvertRule, system: NameSystem): void {
-    let same = system === this.system && this.results.size < CACHE_LIMIT
-    for (let i = 0; same && i < SETTINGS.length; i++) {
-      const field = SETTINGS[i]!
-      same = rule[field] === this.kept[field]
-    }
-    if (same) return
+    const kept = this.kept
+    if (kept !== null && system === this.system && sameSettings(rule, kept)) return
     this.kept = { ...rule }
     this.system = system
-    this.results = new Map()
+    this.recent = []
     this.words = parseUserPairs(rule.scriptEnabled ? rule.customWords : '')
     this.readings = parseUserPairs(rule.pinyinEnabled ? rule.customReadings : '')
   }
 
-  get(text: string): string | undefined {
-    return this.results.get(text)
+  /** The result kept for `text` at place `position` (0 for the first). */
+  get(text: string, position: number): string | undefined {
+    const recent = this.recent
+    const at = position * 4
+    if (recent[at] === text) return recent[at + 1]
+    if (recent[at + 2] !== text) return undefined
+    // The older input is asked again: it becomes the latest.
+    const converted = recent[at + 3]
+    recent[at + 2] = recent[at]
+    recent[at + 3] = recent[at + 1]
+    recent[at] = text
+    recent[at + 1] = converted
+    return converted
   }
 
-  set(text: string, converted: string): void {
-    this.results.set(text, converted)
+  set(text: string, position: number, converted: string): void {
+    const recent = this.recent
+    const at = position * 4
+    // Filled place by place from the start, so that the array stays dense.
+    while (recent.length < at) recent.push(undefined, undefined, undefined, undefined)
+    if (recent.length === at) {
+      recent.push(text, converted, undefined, undefined)
+      return
+    }
+    recent[at + 2] = recent[at]
+    recent[at + 3] = recent[at + 1]
+    recent[at] = text
+    recent[at + 1] = converted
   }
 
   get userWords(): UserPairs {
@@ -152,17 +183,19 @@ function convertText(
 
 /**
  * The name converted (its base name only, unless the rule works on the extension too), from the
- * cache when it was converted before under the same settings. Throws ConversionNotReadyError
- * when a switched-on conversion is not loaded.
+ * cache when the same name was converted at the same place `position` of the list (a file's
+ * index in the pass) lately, under the same settings. Throws ConversionNotReadyError when a
+ * switched-on conversion is not loaded.
  */
 export function convertName(
   name: string,
   rule: ConvertRule,
   system: NameSystem,
   cache: ConversionCache,
+  position: number,
 ): string {
   cache.settle(rule, system)
-  const kept = cache.get(name)
+  const kept = cache.get(name, position)
   if (kept !== undefined) return kept
   let converted: string
   if (rule.processExt) converted = convertText(name, rule, system, cache)
@@ -170,6 +203,6 @@ export function convertName(
     const { name: base, extension } = getFileNameParts(name)
     converted = convertText(base, rule, system, cache) + extension
   }
-  cache.set(name, converted)
+  cache.set(name, position, converted)
   return converted
 }

@@ -111,6 +111,48 @@ function shape(syllable: string, { style, letterCase }: PinyinOptions): string {
   return s
 }
 
+/** A run of Chinese characters written out, and whether it starts and ends with a syllable. */
+interface ShapedRun {
+  text: string
+  startsWithSyllable: boolean
+  endsWithSyllable: boolean
+}
+
+/** Runs written out under `shapedFor`, the options they were written with. */
+let shapedFor: PinyinOptions | null = null
+let shapedRuns = new Map<string, ShapedRun>()
+
+function shapedRun(run: string, options: PinyinOptions, pinyin: PinyinPro): ShapedRun {
+  const kept = shapedFor
+  if (
+    kept === null ||
+    kept.style !== options.style ||
+    kept.tone !== options.tone ||
+    kept.separator !== options.separator ||
+    kept.letterCase !== options.letterCase ||
+    shapedRuns.size >= RUN_CACHE_LIMIT
+  ) {
+    shapedFor = { ...options }
+    shapedRuns = new Map()
+  }
+  let shaped = shapedRuns.get(run)
+  if (shaped === undefined) {
+    const items = readRun(run, options.tone, pinyin)
+    shaped = {
+      text: joinPieces(items, options),
+      startsWithSyllable: items.length > 0 && 'syllable' in items[0]!,
+      endsWithSyllable: items.length > 0 && 'syllable' in items[items.length - 1]!,
+    }
+    shapedRuns.set(run, shaped)
+  }
+  return shaped
+}
+
+/** Text that stays as it is, after what `result` holds: the separator goes before it after a syllable. */
+function appendText(result: string, text: string, afterSyllable: boolean, separator: string) {
+  return afterSyllable && WORD_CHARACTER.test(text[0]!) ? result + separator + text : result + text
+}
+
 /**
  * The text with its Chinese characters written in pinyin and everything else kept. The
  * separator goes between two syllables and between a syllable and a letter or digit beside it.
@@ -119,10 +161,37 @@ function shape(syllable: string, { style, letterCase }: PinyinOptions): string {
 export function toPinyin(text: string, options: PinyinOptions, readings: UserPairs): string {
   const pinyin = library
   if (pinyin === null) throw new Error('拼音库尚未加载')
+  if (readings.byFirst.size > 0)
+    return joinPieces(pieces(text, readings, options.tone, pinyin), options)
+  // Without the user's readings, each run of Chinese characters is written out once: two runs
+  // always have other text between them, so a run meets no syllable beside it, and only its
+  // first syllable's separator depends on what comes before it.
+  const separator = SEPARATORS[options.separator]
+  let result = ''
+  let afterSyllable = false
+  let from = 0
+  HAN_RUN.lastIndex = 0
+  for (let match = HAN_RUN.exec(text); match !== null; match = HAN_RUN.exec(text)) {
+    if (match.index > from) {
+      result = appendText(result, text.slice(from, match.index), afterSyllable, separator)
+    }
+    const run = shapedRun(match[0], options, pinyin)
+    if (run.startsWithSyllable && result !== '' && WORD_CHARACTER.test(result[result.length - 1]!))
+      result += separator
+    result += run.text
+    afterSyllable = run.endsWithSyllable
+    from = match.index + match[0].length
+  }
+  if (from < text.length) result = appendText(result, text.slice(from), afterSyllable, separator)
+  return result
+}
+
+/** The pieces written out one after another, each syllable shaped, with the separators. */
+function joinPieces(pieces: readonly Piece[], options: PinyinOptions): string {
   const separator = SEPARATORS[options.separator]
   let result = ''
   let lastWasSyllable = false
-  for (const piece of pieces(text, readings, options.tone, pinyin)) {
+  for (const piece of pieces) {
     if ('syllable' in piece) {
       if (result !== '' && (lastWasSyllable || WORD_CHARACTER.test(result[result.length - 1]!)))
         result += separator

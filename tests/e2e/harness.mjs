@@ -68,9 +68,15 @@ function logToasts() {
  * null for a cancelled dialog, or an array of full paths. The program keeps
  * its batch journals under `stateHome` (XDG_STATE_HOME), by default a folder
  * of this start alone, so that a batch cut short by one test is not offered
- * for recovery to the next.
+ * for recovery to the next. `env` adds to the environment the program starts with (an input
+ * method's bus and module, say).
  */
-export async function startApp({ dialogAnswers = [], binary = testHost, stateHome } = {}) {
+export async function startApp({
+  dialogAnswers = [],
+  binary = testHost,
+  stateHome,
+  env = {},
+} = {}) {
   if (!process.env.DISPLAY) throw new Error('end-to-end tests need an X display (DISPLAY)')
   const scratch = mkdtempSync(join(tmpdir(), 'quorrel-e2e-'))
   const answersFile = join(scratch, 'answers.json')
@@ -87,6 +93,7 @@ export async function startApp({ dialogAnswers = [], binary = testHost, stateHom
       QUORREL_TEST_DIALOG_LOG: dialogLogFile,
       QUORREL_TEST_OPENED_URLS: openedUrlsFile,
       XDG_STATE_HOME: stateHome ?? join(scratch, 'state'),
+      ...env,
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   })

@@ -95,8 +95,8 @@ export async function importFolder(page, count, timeoutMs = undefined) {
 }
 
 /** Starts the program on the batch page with the `count` files of `folder` imported. */
-export async function startWithFolder(folder, count, timeoutMs = undefined) {
-  const app = await startApp({ dialogAnswers: [[folder]] })
+export async function startWithFolder(folder, count, timeoutMs = undefined, env = undefined) {
+  const app = await startApp({ dialogAnswers: [[folder]], env })
   await openBatchPage(app.page)
   await importFolder(app.page, count, timeoutMs)
   return app
