@@ -260,7 +260,7 @@ describe('the command bridge on the page', () => {
     const renamed = outcome(invoke('move_file', { from: latin, to: `${gbk}.x` }))
     await nextTurn()
 
-    const [[listId], [moveId, , args]] = host.batches[0] as CallEntry[]
+    const [[listId], [moveId, , args]] = host.batches[0] as [CallEntry, CallEntry]
     expect(args).toEqual({ from: latin, to: `${gbk}.x` })
     // The web channel sends JSON.stringify's text: every lone surrogate as its escape.
     expect(JSON.stringify(host.batches[0])).toContain('caf\\udce9.txt')

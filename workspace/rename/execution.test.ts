@@ -289,7 +289,7 @@ describe('the journal of a batch', () => {
     const draws = [0, 0, 1]
     const random = vi
       .spyOn(crypto, 'getRandomValues')
-      .mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
+      .mockImplementation(<T extends ArrayBufferView>(array: T) => {
         ;(array as unknown as Uint8Array).fill(draws.shift() ?? 2)
         return array
       })
