@@ -10,7 +10,8 @@
 //     durable peer: the program makes the folder durable before it answers);
 //     undo, click -> "撤销成功", beside the same taking them back (the median
 //     of mmv's rounds, some just before and some just after);
-//   - memory of the program's processes, idle and with the files listed, and
+//   - memory of the program's processes, idle and with the files listed (each
+//     after a collection of the page's garbage), and
 //     the difference per listed file.
 // Every figure is taken for 10,000 and for 100,000 empty files in one folder
 // unless counts are given; from LARGE_COUNT files on, the dated template is
@@ -99,6 +100,15 @@ function memoryMiB(rootPid) {
     }
   }
   return { rss: rss / 1024, pss: pss / 1024 }
+}
+
+/** Memory after a full collection of the page's garbage, so that two figures compare. */
+async function settledMemoryMiB(page, rootPid) {
+  const session = await page.createCDPSession()
+  await session.send('HeapProfiler.collectGarbage')
+  await session.detach()
+  await sleep(500)
+  return memoryMiB(rootPid)
 }
 
 /**
@@ -197,7 +207,7 @@ async function measure(count) {
     const { page } = app
     await clickByText(page, 'li', '批量重命名')
     await sleep(2000)
-    r.idleMemory = memoryMiB(app.process.pid)
+    r.idleMemory = await settledMemoryMiB(page, app.process.pid)
 
     const imported = await clickToToast(
       page,
@@ -211,7 +221,7 @@ async function measure(count) {
     await sleep(1500)
     r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
     await sleep(1500)
-    r.listedMemory = memoryMiB(app.process.pid)
+    r.listedMemory = await settledMemoryMiB(page, app.process.pid)
 
     await toggleRule(page, '新增/插入字符')
     r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
