@@ -87,19 +87,25 @@ function processTree(rootPid) {
   return all
 }
 
+// Private pages count alone toward a file's cost: PSS shares pages out among
+// every process that maps them, Qt's and Chromium's among them, so it moves
+// whenever another instance of the program starts or ends on the machine.
 function memoryMiB(rootPid) {
   let rss = 0
   let pss = 0
+  let own = 0
   for (const pid of processTree(rootPid)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
-      rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1])
-      pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1])
+      const kib = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))[1])
+      rss += kib('Rss')
+      pss += kib('Pss')
+      own += kib('Private_Clean') + kib('Private_Dirty')
     } catch {
       // gone meanwhile
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024 }
+  return { rss: rss / 1024, pss: pss / 1024, own: own / 1024 }
 }
 
 /** Memory after a full collection of the page's garbage, so that two figures compare. */
@@ -263,7 +269,8 @@ async function measure(count) {
 }
 
 const ms = (n) => `${Math.round(n)} ms`.padStart(9)
-const mib = (m) => `RSS ${m.rss.toFixed(1)} MiB, PSS ${m.pss.toFixed(1)} MiB`
+const mib = (m) =>
+  `RSS ${m.rss.toFixed(1)} MiB, PSS ${m.pss.toFixed(1)} MiB, private ${m.own.toFixed(1)} MiB`
 const line = (label, ours, peerLabel, peer) =>
   console.log(
     `  ${label.padEnd(34)}${ms(ours)}   ${peerLabel.padEnd(18)}${ms(peer)}   ` +
@@ -288,8 +295,8 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
   console.log(`  memory idle:   ${mib(r.idleMemory)}`)
   console.log(
-    `  memory listed: ${mib(r.listedMemory)} (+${(r.listedMemory.pss - r.idleMemory.pss).toFixed(1)} MiB PSS)`,
+    `  memory listed: ${mib(r.listedMemory)} (+${(r.listedMemory.own - r.idleMemory.own).toFixed(1)} MiB private)`,
   )
-  const perFile = ((r.listedMemory.pss - r.idleMemory.pss) * 1024 * 1024) / count
-  console.log(`  memory per listed file: ${Math.round(perFile)} bytes PSS above idle`)
+  const perFile = ((r.listedMemory.own - r.idleMemory.own) * 1024 * 1024) / count
+  console.log(`  memory per listed file: ${Math.round(perFile)} bytes private above idle`)
 }
