@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <algorithm>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
@@ -62,7 +65,40 @@ std::variant<journal::FileRecord, QString, std::nullopt_t> fileIn(const QJsonVal
     return file;
 }
 
-// What each file is now, each folder opened once, so that recovery knows the
+// A folder's names are looked up on up to kLookupThreads threads, a share of
+// at least kNamesPerLookup each: one thread takes about a tenth of a second
+// over 100,000 names, all of it before the first rename.
+constexpr std::size_t kLookupThreads = 4;
+constexpr std::size_t kNamesPerLookup = 16384;
+
+std::vector<journal::FileIdentity> identitiesOf(const std::string& folder,
+                                                const std::vector<const std::string*>& names) {
+    const std::size_t threads = std::min(kLookupThreads, 1 + names.size() / kNamesPerLookup);
+    if (threads == 1) return journal::identitiesIn(folder, names);
+    std::vector<journal::FileIdentity> identities(names.size());
+    const std::size_t share = (names.size() + threads - 1) / threads;
+    // Each share writes its own part of identities.
+    const auto lookUp = [&](std::size_t begin) {
+        const std::size_t end = std::min(names.size(), begin + share);
+        const std::vector<const std::string*> slice(names.begin() + std::ptrdiff_t(begin),
+                                                    names.begin() + std::ptrdiff_t(end));
+        auto found = journal::identitiesIn(folder, slice);
+        std::move(found.begin(), found.end(), identities.begin() + std::ptrdiff_t(begin));
+    };
+    std::vector<std::thread> helpers;
+    std::size_t next = share;
+    try {
+        for (; next < names.size(); next += share) helpers.emplace_back(lookUp, next);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one looks up the shares left.
+    }
+    for (; next < names.size(); next += share) lookUp(next);
+    lookUp(0);
+    for (std::thread& helper : helpers) helper.join();
+    return identities;
+}
+
+// What each file is now, each folder opened once per share, so that recovery knows the
 // file again wherever the batch left it.
 void recordIdentities(journal::Plan& plan) {
     std::vector<std::vector<std::size_t>> byFolder(plan.folders.size());
@@ -72,7 +108,7 @@ void recordIdentities(journal::Plan& plan) {
         std::vector<const std::string*> names;
         names.reserve(byFolder[folder].size());
         for (const std::size_t i : byFolder[folder]) names.push_back(&plan.files[i].oldName);
-        const auto identities = journal::identitiesIn(plan.folders[folder], names);
+        const auto identities = identitiesOf(plan.folders[folder], names);
         for (std::size_t k = 0; k < identities.size(); ++k) {
             plan.files[byFolder[folder][k]].identity = identities[k];
         }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -358,6 +359,7 @@ Dispatcher::Dispatcher(QObject* parent, const std::vector<Command>& commands)
     : QObject(parent), commands_(commands), stopped_(std::make_shared<std::atomic<bool>>(false)) {
     // The page keeps a few read_metadata calls in flight; the readers serve them together.
     readingPool_.setMaxThreadCount(4);
+    renamingPool_.setMaxThreadCount(kRenamingThreads);
 }
 
 Dispatcher::~Dispatcher() {
@@ -451,8 +453,11 @@ void Dispatcher::startGroup(std::vector<PooledCall> group) {
         deliver(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        QtConcurrent::run([group = std::move(group), stopped = stopped_, batchJournal = journal_] {
+    const bool renames = std::any_of(group.begin(), group.end(),
+                                     [](const PooledCall& call) { return call.moveOf != nullptr; });
+    QThreadPool* pool = renames ? &renamingPool_ : QThreadPool::globalInstance();
+    watcher->setFuture(QtConcurrent::run(
+        pool, [group = std::move(group), stopped = stopped_, batchJournal = journal_] {
             std::vector<Answer> answers;
             answers.reserve(group.size());
             std::vector<journal::Step> moves;

@@ -140,6 +140,7 @@ public:
     // Calls run on the worker pool per group of this many.
     static constexpr std::size_t kGroupSize = 256;
     static constexpr int kProgressInterval = 100;  // milliseconds
+    static constexpr int kRenamingThreads = 2;
 
 signals:
     // The answers that travel in a channel message, and the text lines of
@@ -167,6 +168,12 @@ private:
     std::shared_ptr<BatchJournal> journal_;
     WindowControls* windowControls_ = nullptr;
     std::shared_ptr<metadata::ReaderProcesses> metadataReaders_;
+    // Groups of renames run here, on kRenamingThreads threads. The renames of
+    // one folder take turns at the folder's lock in the kernel however many
+    // threads make them: a thread per core only spins there, taking the cores
+    // from the window and the page. Two keep the next rename ready while one
+    // holds the lock, and keep a slow file system's renames overlapping.
+    QThreadPool renamingPool_;
     // Last, so that it is the first to go: it waits for its calls, which the
     // readers, stopped by then, have answered.
     QThreadPool readingPool_;

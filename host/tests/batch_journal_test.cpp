@@ -116,6 +116,36 @@ TEST_F(BatchJournalTest, EveryRenameIsAppendedAndTheJournalGoesAtTheEnd) {
     EXPECT_EQ(testing::readFile(b), "A");
 }
 
+// A folder of more names than one thread looks up: every file, wherever its
+// share falls, is recorded as it is, and a name that is not there as nothing.
+TEST_F(BatchJournalTest, EveryFileOfALargeFolderIsRecordedAsItIs) {
+    constexpr int kFiles = 2 * 16384 + 5;
+    QJsonArray records;
+    QJsonArray order;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        if (i % 7 != 0) files_.writeFile(name, "");
+        records.append(QJsonArray{0, text(name), 0, text("g" + std::to_string(i)), ""});
+        order.append(i);
+    }
+    run({call(1, "journal_begin",
+              QJsonObject{{"kind", "execute"},
+                          {"folders", QJsonArray{text(files_.path())}},
+                          {"files", records},
+                          {"order", order}})},
+        1);
+    ASSERT_TRUE(answers_[1].at(1).toBool()) << answers_[1].at(2).toString().toStdString();
+    ASSERT_TRUE(journalOnDisk());
+    const journal::Plan plan = journalOnDisk()->plan;
+    ASSERT_EQ(plan.files.size(), std::size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        const auto identity = journal::identityOf(files_ / ("f" + std::to_string(i)));
+        ASSERT_EQ(plan.files[std::size_t(i)].identity, identity) << i;
+        ASSERT_EQ(identity == journal::FileIdentity{}, i % 7 == 0) << i;
+    }
+    run({call(2, "journal_end", QJsonObject{{"keep", false}})}, 2);
+}
+
 // A batch that left a file under a temporary name keeps its journal for the next start.
 TEST_F(BatchJournalTest, AJournalKeptAtTheEndStaysOnDisk) {
     files_.writeFile("a", "A");

@@ -4,11 +4,19 @@
 //   - keystroke in a rule field -> updated table, beside `rename -n`
 //     computing the same new names; once with the insert rule, once with a
 //     naming template that writes every file's own (distinct) modification day;
+//   - the longest gap between two frames of the window during the import;
 //   - execute, click -> "重命名完成", beside `mmv` giving a twin folder the
-//     same new names; undo, click -> "撤销成功", beside `mmv` taking them back
-//     (the median of five mmv rounds, three just before and two just after);
-//   - memory of the program's processes, idle and with the files listed.
-// Every figure is taken for 10,000 and for 100,000 empty files in one folder.
+//     same new names, and beside `mmv` followed by `sync` of the folder (the
+//     durable peer: the program makes the folder durable before it answers);
+//     undo, click -> "撤销成功", beside the same taking them back (the median
+//     of mmv's rounds, some just before and some just after);
+//   - memory of the program's processes, idle and with the files listed (each
+//     after a collection of the page's garbage), and
+//     the difference per listed file.
+// Every figure is taken for 10,000 and for 100,000 empty files in one folder
+// unless counts are given; from LARGE_COUNT files on, the dated template is
+// left out and mmv runs one round on each side, so that a run with 1000000
+// stays within minutes.
 //
 // Usage: node tests/perf/batch-page-figures.mjs [count ...]   (needs DISPLAY and a build)
 // QUORREL_FIGURES_BINARY=path times another build of the test host (an older
@@ -39,6 +47,7 @@ const DATED_RENAME =
   `use POSIX; my $t = strftime(q{%Y-%m-%d}, localtime((stat $_)[9]));` +
   ` s/\\.txt$/_\${t}_${PREFIX}.txt/`
 const binary = process.env.QUORREL_FIGURES_BINARY ?? testHost
+const LARGE_COUNT = 500000
 
 function makeFolder(count, { distinctTimes = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), `quorrel-figures-${count}-`))
@@ -78,19 +87,34 @@ function processTree(rootPid) {
   return all
 }
 
+// Private pages count alone toward a file's cost: PSS shares pages out among
+// every process that maps them, Qt's and Chromium's among them, so it moves
+// whenever another instance of the program starts or ends on the machine.
 function memoryMiB(rootPid) {
   let rss = 0
   let pss = 0
+  let own = 0
   for (const pid of processTree(rootPid)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
-      rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1])
-      pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1])
+      const kib = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))[1])
+      rss += kib('Rss')
+      pss += kib('Pss')
+      own += kib('Private_Clean') + kib('Private_Dirty')
     } catch {
       // gone meanwhile
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024 }
+  return { rss: rss / 1024, pss: pss / 1024, own: own / 1024 }
+}
+
+/** Memory after a full collection of the page's garbage, so that two figures compare. */
+async function settledMemoryMiB(page, rootPid) {
+  const session = await page.createCDPSession()
+  await session.send('HeapProfiler.collectGarbage')
+  await session.detach()
+  await sleep(500)
+  return memoryMiB(rootPid)
 }
 
 /**
@@ -101,10 +125,11 @@ function memoryMiB(rootPid) {
  * button's hover transition, started in the same instant as the press, holds
  * up the click's own messages there by about 100 ms.
  */
-async function clickToToast(page, buttonText, toastText, label) {
+async function clickToToast(page, buttonText, toastText, label, { frameGaps = false } = {}) {
   const button = await visibleByText(page, 'button', buttonText)
   await button.hover()
   await sleep(600)
+  if (frameGaps) await page.evaluate(watchFrameGaps)
   await armFigure(page, {
     event: 'click',
     shown: `(text) =>
@@ -115,7 +140,27 @@ async function clickToToast(page, buttonText, toastText, label) {
   await button.click()
   const ms = await figureMs(page)
   await profiler?.stop(label)
-  return ms
+  if (!frameGaps) return ms
+  return { ms, longestGapMs: await page.evaluate(() => window.__frameGaps.stop()) }
+}
+
+/** In the page: keeps the longest gap between two frames until `__frameGaps.stop()`. */
+function watchFrameGaps() {
+  let longest = 0
+  let last = performance.now()
+  let running = true
+  const onFrame = (now) => {
+    longest = Math.max(longest, now - last)
+    last = now
+    if (running) requestAnimationFrame(onFrame)
+  }
+  requestAnimationFrame(onFrame)
+  window.__frameGaps = {
+    stop: () => {
+      running = false
+      return Math.max(longest, performance.now() - last)
+    },
+  }
 }
 
 async function enableDatedTemplate(page) {
@@ -137,11 +182,21 @@ const countPrefixed = (folder) => readdirSync(folder).filter((n) => n.startsWith
  * writeback of theirs runs while the program is timed.
  */
 function mmvRounds(folder, count, rounds, times) {
+  const forth = `mmv '*' '${PREFIX}#1'`
+  const back = `mmv '${PREFIX}*' '#1'`
+  const checked = (renamed) => {
+    if (countPrefixed(folder) !== renamed) throw new Error('mmv did not rename the twin folder')
+  }
   for (let round = 0; round < rounds; round++) {
-    times.execute.push(timeCommand(`mmv '*' '${PREFIX}#1'`, folder))
-    if (countPrefixed(folder) !== count) throw new Error('mmv did not rename the twin folder')
-    times.undo.push(timeCommand(`mmv '${PREFIX}*' '#1'`, folder))
-    if (countPrefixed(folder) !== 0) throw new Error('mmv did not rename the twin folder back')
+    times.execute.push(timeCommand(forth, folder))
+    checked(count)
+    times.undo.push(timeCommand(back, folder))
+    checked(0)
+    execSync('sync')
+    times.durableExecute.push(timeCommand(`${forth} && sync .`, folder))
+    checked(count)
+    times.durableUndo.push(timeCommand(`${back} && sync .`, folder))
+    checked(0)
   }
   execSync('sync')
 }
@@ -152,23 +207,27 @@ async function measure(count) {
   // Both folders written out before anything is timed, so that no writeback runs meanwhile.
   execSync('sync')
   const app = await startApp({ dialogAnswers: [[folder]], binary })
-  const r = { count }
+  const large = count >= LARGE_COUNT
+  const r = { count, large }
   try {
     const { page } = app
     await clickByText(page, 'li', '批量重命名')
     await sleep(2000)
-    r.idleMemory = memoryMiB(app.process.pid)
+    r.idleMemory = await settledMemoryMiB(page, app.process.pid)
 
-    r.importMs = await clickToToast(
+    const imported = await clickToToast(
       page,
       '选择文件夹',
       `成功导入 ${count} 个文件`,
       `import-${count}`,
+      { frameGaps: true },
     )
+    r.importMs = imported.ms
+    r.importGapMs = imported.longestGapMs
     await sleep(1500)
     r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
     await sleep(1500)
-    r.listedMemory = memoryMiB(app.process.pid)
+    r.listedMemory = await settledMemoryMiB(page, app.process.pid)
 
     await toggleRule(page, '新增/插入字符')
     r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
@@ -179,17 +238,20 @@ async function measure(count) {
     // mmv's rounds come just before and just after the program's own, so that
     // both are timed in the same state of the machine, which drifts here by
     // a third within a minute.
-    const mmvTimes = { execute: [], undo: [] }
-    mmvRounds(twin, count, 3, mmvTimes)
+    const mmvTimes = { execute: [], undo: [], durableExecute: [], durableUndo: [] }
+    mmvRounds(twin, count, large ? 1 : 3, mmvTimes)
     r.executeMs = await clickToToast(page, '执行', '重命名完成', `execute-${count}`)
     r.renamedOnDisk = countPrefixed(folder)
     await waitFor('the progress panel to go', async () => !(await page.$('.progress-section')))
 
     r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
     r.leftRenamed = countPrefixed(folder)
-    mmvRounds(twin, count, 2, mmvTimes)
+    mmvRounds(twin, count, large ? 1 : 2, mmvTimes)
     r.mmvExecuteMs = median(mmvTimes.execute)
     r.mmvUndoMs = median(mmvTimes.undo)
+    r.syncedExecuteMs = median(mmvTimes.durableExecute)
+    r.syncedUndoMs = median(mmvTimes.durableUndo)
+    if (large) return r
     await sleep(1500)
 
     await toggleRule(page, '新增/插入字符')
@@ -207,7 +269,8 @@ async function measure(count) {
 }
 
 const ms = (n) => `${Math.round(n)} ms`.padStart(9)
-const mib = (m) => `RSS ${m.rss.toFixed(1)} MiB, PSS ${m.pss.toFixed(1)} MiB`
+const mib = (m) =>
+  `RSS ${m.rss.toFixed(1)} MiB, PSS ${m.pss.toFixed(1)} MiB, private ${m.own.toFixed(1)} MiB`
 const line = (label, ours, peerLabel, peer) =>
   console.log(
     `  ${label.padEnd(34)}${ms(ours)}   ${peerLabel.padEnd(18)}${ms(peer)}   ` +
@@ -218,14 +281,22 @@ const counts = process.argv.slice(2).map(Number)
 for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   const r = await measure(count)
   console.log(`\n${count} files in one folder`)
+  console.log(`  load: ${execSync('uptime').toString().trim()}`)
   line('import, click → toast', r.importMs, 'find -printf', r.findMs)
+  console.log(`  longest frame gap during import ${ms(r.importGapMs)}`)
   line('keystroke → table (median of 5)', r.keystrokeMs, 'rename -n', r.renameDryRunMs)
-  line('  the same, dated template', r.templateKeystrokeMs, 'rename -n, dated', r.datedDryRunMs)
-  line('execute, click → 重命名完成', r.executeMs, 'mmv', r.mmvExecuteMs)
-  line('undo, click → 撤销成功', r.undoMs, 'mmv', r.mmvUndoMs)
+  if (!r.large) {
+    line('  the same, dated template', r.templateKeystrokeMs, 'rename -n, dated', r.datedDryRunMs)
+  }
+  line('execute, click → 重命名完成', r.executeMs, 'mmv && sync .', r.syncedExecuteMs)
+  line('', r.executeMs, 'mmv', r.mmvExecuteMs)
+  line('undo, click → 撤销成功', r.undoMs, 'mmv && sync .', r.syncedUndoMs)
+  line('', r.undoMs, 'mmv', r.mmvUndoMs)
   console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
   console.log(`  memory idle:   ${mib(r.idleMemory)}`)
   console.log(
-    `  memory listed: ${mib(r.listedMemory)} (+${(r.listedMemory.pss - r.idleMemory.pss).toFixed(1)} MiB PSS)`,
+    `  memory listed: ${mib(r.listedMemory)} (+${(r.listedMemory.own - r.idleMemory.own).toFixed(1)} MiB private)`,
   )
+  const perFile = ((r.listedMemory.own - r.idleMemory.own) * 1024 * 1024) / count
+  console.log(`  memory per listed file: ${Math.round(perFile)} bytes private above idle`)
 }

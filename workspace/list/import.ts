@@ -49,10 +49,10 @@ const asList = (answer: string | string[] | null): string[] =>
   answer === null ? [] : Array.isArray(answer) ? answer : [answer]
 
 // Frozen when made, so that the list takes it as it is instead of copying it.
-const entryFromListing = (info: FileInfo): FileEntry =>
+const entryFromListing = (info: FileInfo, path: string): FileEntry =>
   Object.freeze({
     name: info.name,
-    path: info.path,
+    path,
     size: info.size ?? 0,
     lastModified: importedTime(info.modified_at),
   })
@@ -70,6 +70,8 @@ class ImportBatch {
   skipped = 0
   failed = 0
   private readonly known: Set<string>
+  /** The folder of the last file taken from a listing, whose files come folder by folder. */
+  private folder = ''
 
   /** The keys are those of the list when the import starts. */
   constructor(listed: readonly FileEntry[]) {
@@ -105,7 +107,12 @@ class ImportBatch {
    */
   async takeListing(listing: FolderListing): Promise<void> {
     await forEachSliced(listing.files, (info) => {
-      if (!info.is_dir && this.claim(info)) this.kept.push(entryFromListing(info))
+      if (info.is_dir || !this.claim(info)) return
+      // One string for all the files of a folder: a listing parsed from text
+      // gives each file a copy of its own, some 50 bytes a file kept for as
+      // long as the file is listed.
+      if (info.path !== this.folder) this.folder = info.path
+      this.kept.push(entryFromListing(info, this.folder))
     })
     for (const skipped of listing.skipped) this.unreadable.push(skipped)
     for (const folder of listing.caseless) this.caseless.add(folder)

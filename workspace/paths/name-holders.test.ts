@@ -14,7 +14,8 @@ describe('findNameHolders', () => {
     moves: NameMove[]
     holders: number[]
     style?: PathStyle
-    caseless?: boolean
+    /** Every folder ignores case, or only the one of this key. */
+    caseless?: boolean | string
   }>([
     {
       case: 'no new name is an old name',
@@ -50,6 +51,18 @@ describe('findNameHolders', () => {
       caseless: true,
     },
     {
+      case: 'names differing in case, in the one folder of the batch that ignores case',
+      moves: [move('a', 'b'), move('x', 'Photo', '/card'), move('photo', 'y', '/card')],
+      holders: [-1, 2, -1],
+      caseless: '/card/',
+    },
+    {
+      case: 'names differing in case, beside a folder that ignores case',
+      moves: [move('x', 'Photo'), move('photo', 'y'), move('a', 'b', '/card')],
+      holders: [-1, -1, -1],
+      caseless: '/card/',
+    },
+    {
       case: 'a case-only rename holds nothing of its own',
       moves: [move('photo.JPG', 'photo.jpg')],
       holders: [-1],
@@ -62,6 +75,8 @@ describe('findNameHolders', () => {
       style: 'windows',
     },
   ])('$case', ({ moves, holders, style = 'posix', caseless = false }) => {
-    expect([...findNameHolders(moves, style, () => caseless)]).toEqual(holders)
+    const ignoresCase = (key: string) =>
+      typeof caseless === 'string' ? key === caseless : caseless
+    expect([...findNameHolders(moves, style, ignoresCase)]).toEqual(holders)
   })
 })

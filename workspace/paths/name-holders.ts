@@ -5,7 +5,7 @@
 // asks it to know which rename waits for which.
 
 import { Locations, type IgnoresCase } from './locations'
-import { foldCase, type PathStyle } from './path-style'
+import { folderKey, foldCase, type PathStyle } from './path-style'
 
 /** A file of the batch: `oldName` in the folder `path` is to be called `newName`. */
 export interface NameMove {
@@ -29,7 +29,8 @@ export function findNameHolders(
   ignoresCase?: IgnoresCase,
 ): Int32Array {
   const holders = new Int32Array(moves.length).fill(NO_HOLDER)
-  if (!anyNewNameMayBeAnOldName(moves, ignoresCase !== undefined)) return holders
+  const folded = ignoresCase !== undefined && anyFolderIgnoresCase(moves, style, ignoresCase)
+  if (!anyNewNameMayBeAnOldName(moves, folded)) return holders
   const byOldName = new Locations<number>(style, ignoresCase)
   // Backwards, so that of two moves of one file the first is the one found.
   for (let i = moves.length - 1; i >= 0; i--) {
@@ -45,9 +46,29 @@ export function findNameHolders(
 }
 
 /**
+ * Whether the folder of some move ignores letter case. Moves come in runs of
+ * one folder, so each run asks once; a folder below one of them is reached
+ * only by a new name with a separator, which anyNewNameMayBeAnOldName counts
+ * on its own.
+ */
+function anyFolderIgnoresCase(
+  moves: readonly NameMove[],
+  style: PathStyle,
+  ignoresCase: IgnoresCase,
+): boolean {
+  let asked: string | undefined
+  for (const { path } of moves) {
+    if (path === asked) continue
+    asked = path
+    if (ignoresCase(folderKey(path, style))) return true
+  }
+  return false
+}
+
+/**
  * Whether some move may wait for another: its new name is some move's
- * current name (in any folder, and in any letter case where some folder may
- * ignore it), or it moves the file into a sub-folder. Most batches have no
+ * current name (in any folder, and in any letter case where some folder
+ * ignores it), or it moves the file into a sub-folder. Most batches have no
  * such move, and need no map of folders at all.
  */
 function anyNewNameMayBeAnOldName(moves: readonly NameMove[], folded: boolean): boolean {

@@ -4,14 +4,17 @@
 
 export type PathStyle = 'posix' | 'windows'
 
-let styleOfAgent: { agent: string; style: PathStyle } | undefined
+let styleOfAgent: { navigator: unknown; style: PathStyle } | undefined
 
 /** The host's style. The page runs on the host's own machine, so its platform tells. */
 export function hostPathStyle(): PathStyle {
-  // Asked once per file in every pass over a list: the answer is kept for its agent text.
-  const agent = globalThis.navigator?.userAgent ?? ''
-  if (styleOfAgent?.agent !== agent) {
-    styleOfAgent = { agent, style: /\bWindows\b/.test(agent) ? 'windows' : 'posix' }
+  // Asked once per file in every pass over a list, so the answer is kept for
+  // the navigator it was read from: reading the agent text makes a new string
+  // each time, which was the costliest call of importing or renaming a million files.
+  const navigator = globalThis.navigator
+  if (styleOfAgent === undefined || styleOfAgent.navigator !== navigator) {
+    const agent = navigator?.userAgent ?? ''
+    styleOfAgent = { navigator, style: /\bWindows\b/.test(agent) ? 'windows' : 'posix' }
   }
   return styleOfAgent.style
 }
