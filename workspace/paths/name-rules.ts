@@ -7,13 +7,18 @@ import type { PathStyle } from './path-style'
 /** The longest name a component may have, in UTF-8 bytes, on the common file systems. */
 export const MAX_NAME_BYTES = 255
 
-/** The length of a text in UTF-8 bytes; a lone surrogate counts as the three bytes of U+FFFD. */
+/**
+ * The length of a text in bytes on disk: UTF-8, except that a lone U+DC80-U+DCFF is the one raw
+ * byte it stands for in a name that is not UTF-8 (see engine/carried-text.ts); any other lone
+ * surrogate counts as the three bytes of U+FFFD.
+ */
 function utf8Length(text: string): number {
   let bytes = 0
   for (let i = 0; i < text.length; i++) {
     const unit = text.charCodeAt(i)
     if (unit < 0x80) bytes += 1
     else if (unit < 0x800) bytes += 2
+    else if (unit >= 0xdc80 && unit <= 0xdcff) bytes += 1
     else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
       const next = text.charCodeAt(i + 1)
       if (next >= 0xdc00 && next <= 0xdfff) {
