@@ -7,6 +7,7 @@
 
 #include "../journal/journal_writer.h"
 #include "../journal/recovery.h"
+#include "path_text.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -16,7 +17,7 @@ Reply nullReply() {
 }
 
 Reply failureReply(const std::string& error) {
-    return {false, {}, QJsonValue(QString::fromStdString(error))};
+    return {false, {}, QJsonValue(textOfBytes(error))};
 }
 
 QString invalidArgs(const QString& key, const QString& reason) {
@@ -38,7 +39,9 @@ std::optional<std::uint32_t> indexIn(const QJsonValue& value) {
     return std::uint32_t(number);
 }
 
-std::optional<journal::FileRecord> fileIn(const QJsonValue& value) {
+// A file's record, or why it is none: nothing for a record of the wrong
+// shape, the rejection of a name that names no bytes.
+std::variant<journal::FileRecord, QString, std::nullopt_t> fileIn(const QJsonValue& value) {
     const QJsonArray fields = value.toArray();
     if (fields.size() != 5) return std::nullopt;
     const auto folder = indexIn(fields[0]);
@@ -49,9 +52,13 @@ std::optional<journal::FileRecord> fileIn(const QJsonValue& value) {
     journal::FileRecord file;
     file.folder = *folder;
     file.newFolder = *newFolder;
-    file.oldName = fields[1].toString().toStdString();
-    file.newName = fields[3].toString().toStdString();
-    file.parkedName = fields[4].toString().toStdString();
+    for (const auto& [field, name] : {std::pair(1, &file.oldName), std::pair(3, &file.newName),
+                                      std::pair(4, &file.parkedName)}) {
+        const QString text = fields[field].toString();
+        auto bytes = bytesOfText(text);
+        if (!bytes) return cannotNameBytes(text);
+        *name = std::move(*bytes);
+    }
     return file;
 }
 
@@ -87,19 +94,24 @@ std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
     plan.beganAtMs = QDateTime::currentMSecsSinceEpoch();
     for (const QJsonValue& folder : folders.toArray()) {
         if (!folder.isString()) return invalidArgs("folders", "expected an array of paths");
-        plan.folders.push_back(folder.toString().toStdString());
+        auto bytes = bytesOfText(folder.toString());
+        if (!bytes) return invalidArgs("folders", cannotNameBytes(folder.toString()));
+        plan.folders.push_back(std::move(*bytes));
     }
     const QJsonArray fileList = files.toArray();
     plan.files.reserve(std::size_t(fileList.size()));
     for (qsizetype i = 0; i < fileList.size(); ++i) {
         auto file = fileIn(fileList[i]);
-        if (!file) {
+        if (const QString* rejection = std::get_if<QString>(&file)) {
+            return invalidArgs("files", *rejection);
+        }
+        if (std::holds_alternative<std::nullopt_t>(file)) {
             return invalidArgs(
                 "files",
                 QStringLiteral("file %1 needs [folder, oldName, newFolder, newName, parkedName]")
                     .arg(i));
         }
-        plan.files.push_back(std::move(*file));
+        plan.files.push_back(std::get<journal::FileRecord>(std::move(file)));
     }
     for (const QJsonValue& step : order.toArray()) {
         const auto file = indexIn(step);
@@ -107,7 +119,7 @@ std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
         plan.order.push_back(*file);
     }
     if (const auto fault = journal::planFault(plan)) {
-        return invalidArgs("files", QString::fromStdString(*fault));
+        return invalidArgs("files", textOfBytes(*fault));
     }
     recordIdentities(plan);
     return plan;
@@ -132,7 +144,7 @@ Reply BatchJournal::begin(const QJsonObject& args) {
     if (!folder_) return failureReply("无法确定保存重命名日志的文件夹");
     auto plan = readPlan(args);
     if (const QString* rejection = std::get_if<QString>(&plan)) {
-        return failureReply(rejection->toStdString());
+        return {false, {}, QJsonValue(*rejection)};
     }
     // A batch that renames nothing has nothing to recover.
     if (std::get<journal::Plan>(plan).files.empty()) return nullReply();

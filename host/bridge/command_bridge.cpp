@@ -17,12 +17,14 @@
 #include "../rules/rule_file_access.h"
 #include "batch_journal.h"
 #include "metadata_command.h"
+#include "path_text.h"
 
 namespace quorrel::bridge {
 namespace {
 
+// An error text names its paths by their bytes.
 Reply failure(const std::string& error) {
-    return {false, {}, QJsonValue(QString::fromStdString(error))};
+    return {false, {}, QJsonValue(textOfBytes(error))};
 }
 
 Reply fromDone(const fs::Done& done) {
@@ -131,16 +133,20 @@ QString invalidArgs(const QString& key, const QString& command, const QString& r
     return QStringLiteral("invalid args `%1` for command `%2`: %3").arg(key, command, reason);
 }
 
-// A list of strings as one argument: each item preceded by a NUL character.
-std::optional<std::string> joinedStrings(const QJsonValue& value) {
+// A list of paths as one argument: each item's bytes preceded by a NUL
+// character. Nothing when it is no list of strings; the item that names no
+// bytes as its rejection.
+std::variant<std::string, QString, std::nullopt_t> joinedPaths(const QJsonValue& value) {
     if (!value.isArray()) return std::nullopt;
     std::string joined;
     for (const QJsonValue& item : value.toArray()) {
         if (!item.isString()) return std::nullopt;
-        const std::string text = item.toString().toStdString();
-        if (text.find('\0') != std::string::npos) return std::nullopt;
+        const QString text = item.toString();
+        const auto bytes = bytesOfText(text);
+        if (!bytes) return cannotNameBytes(text);
+        if (bytes->find('\0') != std::string::npos) return std::nullopt;
         joined.push_back('\0');
-        joined += text;
+        joined += *bytes;
     }
     return joined;
 }
@@ -171,14 +177,27 @@ std::variant<Arguments, QString> readArguments(const Command& command, const QJs
                 }
                 values.push_back(value.toString().toStdString());
                 break;
-            case ArgumentType::StringList: {
-                auto joined = joinedStrings(value);
-                if (!joined) {
+            case ArgumentType::Path: {
+                if (!value.isString()) {
+                    return invalidArgs(key, name,
+                                       QStringLiteral("the value of %1 must be a string").arg(key));
+                }
+                auto bytes = bytesOfText(value.toString());
+                if (!bytes) return invalidArgs(key, name, cannotNameBytes(value.toString()));
+                values.push_back(std::move(*bytes));
+                break;
+            }
+            case ArgumentType::PathList: {
+                auto joined = joinedPaths(value);
+                if (const QString* rejection = std::get_if<QString>(&joined)) {
+                    return invalidArgs(key, name, *rejection);
+                }
+                if (std::holds_alternative<std::nullopt_t>(joined)) {
                     return invalidArgs(
                         key, name,
                         QStringLiteral("the value of %1 must be a list of strings").arg(key));
                 }
-                values.push_back(std::move(*joined));
+                values.push_back(std::get<std::string>(std::move(joined)));
                 break;
             }
             case ArgumentType::Boolean:
@@ -227,37 +246,37 @@ std::optional<std::int64_t> callId(const QJsonValue& value) {
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table{
         {"read_dir",
-         {{"path", ArgumentType::String}},
+         {{"path", ArgumentType::Path}},
          Thread::OwnTask,
          Delivery::PageScheme,
          nullptr,
          readDir},
         {"folder_ignores_case",
-         {{"path", ArgumentType::String}},
+         {{"path", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          folderIgnoresCase},
         {"get_file_metadata",
-         {{"path", ArgumentType::String}},
+         {{"path", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          getFileMetadata},
         {"rename_file",
-         {{"oldPath", ArgumentType::String}, {"newName", ArgumentType::String}},
+         {{"oldPath", ArgumentType::Path}, {"newName", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          renameFile,
          nullptr,
          renameFileMove},
         {"undo_rename",
-         {{"oldPath", ArgumentType::String}, {"newPath", ArgumentType::String}},
+         {{"oldPath", ArgumentType::Path}, {"newPath", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          undoRename,
          nullptr,
          undoRenameMove},
         {"move_file",
-         {{"from", ArgumentType::String}, {"to", ArgumentType::String}},
+         {{"from", ArgumentType::Path}, {"to", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          moveFile,
@@ -297,7 +316,7 @@ const std::vector<Command>& commandTable() {
          nullptr,
          journalRecoveryReport},
         {"read_metadata",
-         {{"paths", ArgumentType::StringList}},
+         {{"paths", ArgumentType::PathList}},
          Thread::MetadataReaders,
          Delivery::Message,
          nullptr,
@@ -306,12 +325,12 @@ const std::vector<Command>& commandTable() {
          nullptr,
          readMetadata},
         {"write_rule_file",
-         {{"path", ArgumentType::String}, {"content", ArgumentType::String}},
+         {{"path", ArgumentType::Path}, {"content", ArgumentType::String}},
          Thread::WorkerPool,
          Delivery::Message,
          writeRuleFile},
         {"read_rule_file",
-         {{"path", ArgumentType::String}},
+         {{"path", ArgumentType::Path}},
          Thread::WorkerPool,
          Delivery::Message,
          readRuleFile},
@@ -459,7 +478,7 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
     auto* ticker = new QTimer(watcher);
     QString event = QString::fromLatin1(command.name.data(), qsizetype(command.name.size()));
     event.replace('_', '-').append(QStringLiteral("-progress"));
-    const QString subject = QString::fromStdString(arguments.empty() ? "" : arguments.front());
+    const QString subject = textOfBytes(arguments.empty() ? "" : arguments.front());
     connect(ticker, &QTimer::timeout, this,
             [this, progress, id, event, subject, told = std::uint64_t(0)]() mutable {
                 const std::uint64_t count = progress->load(std::memory_order_relaxed);

@@ -25,11 +25,12 @@ namespace quorrel::bridge {
 
 class BatchJournal;
 
-// A StringList arrives in Arguments as one string, each item preceded by a NUL character (which
-// no path holds; a list with an item that holds one is refused): see splitStringList. A Boolean
-// arrives as "true" or "false". An Array (of a Journal command) is only checked to be one: the
-// handler reads it from the argument object.
-enum class ArgumentType { String, StringList, Boolean, Array };
+// A String arrives in Arguments as UTF-8. A Path (a path or a name) arrives as the bytes the page's
+// text names (see fs/name_text.h); a text that names none is refused. A PathList arrives as one
+// string, each item's bytes preceded by a NUL character (which no path holds; a list with an item
+// that holds one is refused): see splitStringList. A Boolean arrives as "true" or "false". An Array
+// (of a Journal command) is only checked to be one: the handler reads it from the argument object.
+enum class ArgumentType { String, Path, PathList, Boolean, Array };
 
 // Main: at once, on the dispatcher's thread. WorkerPool: in groups of calls
 // on the pool. OwnTask: long work, a pool task of its own per call, that
@@ -88,7 +89,7 @@ struct Command {
     Reply (*journalHandler)(BatchJournal&, const QJsonObject&) = nullptr;
 };
 
-// The items of a StringList argument.
+// The items of a PathList argument.
 std::vector<std::string> splitStringList(std::string_view joined);
 
 // The commands the page may call. The dispatch reads everything it knows

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "path_text.h"
+
 namespace quorrel::bridge {
 namespace {
 
@@ -50,7 +52,7 @@ Reply readMetadata(metadata::ReaderProcesses& readers, const Arguments& args) {
         if (reading.ok()) {
             answers.append(QJsonObject{{"fields", fieldsOf(reading.value())}});
         } else {
-            answers.append(QJsonObject{{"none", QString::fromStdString(reading.error())}});
+            answers.append(QJsonObject{{"none", textOfBytes(reading.error())}});
         }
     }
     return {true, {}, answers};

@@ -2,39 +2,23 @@
 
 #include <charconv>
 
+#include "name_text.h"
+
 namespace quorrel::fs::json {
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when invalid.
-std::size_t validSequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const auto continuation = [&](std::size_t k) {
-        return k < text.size() && (byte(k) & 0xC0) == 0x80;
-    };
-    const unsigned char lead = byte(i);
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(i + 1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(i + 1) || !continuation(i + 2)) return 0;
-        const unsigned char second = byte(i + 1);
-        if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
-        if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return 0;
-        const unsigned char second = byte(i + 1);
-        if (lead == 0xF0 && second < 0x90) return 0;
-        if (lead == 0xF4 && second >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
+constexpr char kHex[] = "0123456789abcdef";
 
 void appendEscapedControl(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u00";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// A byte of no valid UTF-8 sequence, as the page's text holds it: the lone
+// surrogate U+DC80 + (byte - 0x80), that is U+DC00 + byte (see name_text.h).
+void appendEscapedByte(std::string& out, unsigned char c) {
+    out += "\\udc";
     out += kHex[c >> 4];
     out += kHex[c & 0xF];
 }
@@ -79,9 +63,9 @@ void appendString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = validSequenceLength(text, i);
+        const std::size_t length = name_text::utf8SequenceLength(text, i);
         if (length == 0) {
-            out += kReplacementCharacter;
+            appendEscapedByte(out, c);
             ++i;
         } else {
             out.append(text, i, length);

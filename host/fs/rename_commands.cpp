@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include "file_commands.h"
+#include "name_text.h"
 #include "no_replace_rename.h"
 #include "os_error.h"
 #include "path_rules.h"
@@ -54,6 +56,21 @@ std::optional<std::string> refusalOfEnds(const std::string& from, const std::str
     return "新名称不能离开文件所在的文件夹";
 }
 
+// What the system answered a rename to target. A file system that takes only
+// names of valid Unicode (a FAT card, through vfat or FUSE) refuses other
+// bytes with EILSEQ, or EINVAL: then the name's bytes are told, since the page
+// can show such a name only as a look-alike.
+std::string moveErrorText([[maybe_unused]] const std::string& target, int error) {
+#ifndef _WIN32
+    if (error == EILSEQ ||
+        (error == EINVAL && !name_text::isValidUtf8(path_rules::split(target).name))) {
+        return "目标文件系统不接受这个名称（名称的字节：" +
+               name_text::hexBytes(path_rules::split(target).name) + "）: " + osErrorText(error);
+    }
+#endif
+    return osErrorText(error);
+}
+
 Done renameFailure(const std::string& oldPath, const std::string& target,
                    const std::string& error) {
     return Done::failure("重命名失败: " + oldPath + " -> " + target + ", 错误: " + error);
@@ -68,7 +85,7 @@ Done renameInFolder(const std::string& oldPath, const std::string& newName) {
         return renameFailure(oldPath, target, *refusal);
     }
     if (const int error = renameWithoutReplacing(oldPath, target); error != 0) {
-        return renameFailure(oldPath, target, osErrorText(error));
+        return renameFailure(oldPath, target, moveErrorText(target, error));
     }
     return done();
 }
@@ -93,7 +110,7 @@ Done undoRename(const std::string& oldPath, const std::string& newPath) {
         // apart from the other failures, as renameFile tells it, and looked up
         // only once the rename has failed.
         if (queryError(newPath) != 0) return Done::failure("源文件不存在: " + newPath);
-        return Done::failure(osErrorText(error));
+        return Done::failure(moveErrorText(oldPath, error));
     }
     return done();
 }

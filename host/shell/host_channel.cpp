@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "../bridge/command_bridge.h"
-#include "../fs/json_text.h"
+#include "../bridge/path_text.h"
 #include "../rules/rule_file_access.h"
 
 namespace quorrel {
@@ -24,19 +24,23 @@ DialogRequest dialogRequestFrom(const QJsonObject& options) {
 // commands may touch; a cancel leaves the earlier grant as it was.
 void grantRuleFile(const DialogRequest& request, const std::optional<QStringList>& chosen) {
     if (!request.ruleFile || request.directory || !chosen || chosen->size() != 1) return;
+    const auto path = bridge::bytesOfText(chosen->first());
+    if (!path) return;
     rules::grantRuleFile(request.save ? rules::RuleFileAccess::Write : rules::RuleFileAccess::Read,
-                         chosen->first().toStdString());
+                         *path);
 }
 
 // A folder dialog answers one path, a multiple-file dialog a list, a
 // single-file dialog one path; a cancelled dialog null.
 QString dialogAnswerJson(const DialogRequest& request, const std::optional<QStringList>& chosen) {
     if (!chosen || chosen->isEmpty()) return QStringLiteral("null");
-    if (request.directory || request.save || !request.multiple) {
-        return QString::fromStdString(fs::json::quoted(chosen->first().toStdString()));
-    }
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(*chosen)).toJson(QJsonDocument::Compact));
+    // Qt's JSON writes a lone surrogate (a byte of a name that is not UTF-8)
+    // as its escape, so the page reads back the very text it was given.
+    const bool onePath = request.directory || request.save || !request.multiple;
+    const QJsonArray paths =
+        onePath ? QJsonArray{chosen->first()} : QJsonArray::fromStringList(*chosen);
+    const QString json = QString::fromUtf8(QJsonDocument(paths).toJson(QJsonDocument::Compact));
+    return onePath ? json.mid(1, json.size() - 2) : json;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "../bridge/path_text.h"
 #include "../fs/path_rules.h"
 #include "../journal/journal_file.h"
 #include "../journal/recovery.h"
@@ -20,7 +21,7 @@ constexpr int kNamesPerFolder = 100;
 constexpr int kFoldersAsked = 3;
 
 QString fromBytes(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return bridge::textOfBytes(text);
 }
 
 struct KindTexts {

@@ -5,7 +5,7 @@
 namespace quorrel::fs {
 namespace {
 
-TEST(JsonText, QuotesTextAndReplacesInvalidBytes) {
+TEST(JsonText, QuotesTextAndEscapesInvalidBytesAsThePagesText) {
     const struct {
         std::string text, json;
     } cases[] = {
@@ -15,10 +15,11 @@ TEST(JsonText, QuotesTextAndReplacesInvalidBytes) {
         {"中文 😀", "\"中文 😀\""},
         {"bad\xFF"
          "byte",
-         "\"bad\xEF\xBF\xBD"
-         "byte\""},
-        {"cut \xE4\xB8", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+         R"("bad\udcffbyte")"},
+        {"caf\xE9.txt", R"("caf\udce9.txt")"},
+        {"caf\xEF\xBF\xBD.txt", "\"caf\xEF\xBF\xBD.txt\""},
+        {"cut \xE4\xB8", R"("cut \udce4\udcb8")"},
+        {"surrogate \xED\xA0\x80", R"("surrogate \udced\udca0\udc80")"},
     };
     for (const auto& c : cases) EXPECT_EQ(json::quoted(c.text), c.json) << c.text;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A path is bytes to the system and text (UTF-16) to the page. The two meet
+// here, losslessly both ways:
+//   bytes -> text  valid UTF-8 decodes as usual; each byte that is not part of
+//                  a valid UTF-8 sequence (a stray continuation byte, a cut
+//                  sequence, an overlong form, an encoded surrogate ED A0..BF,
+//                  F5..FF) becomes the lone surrogate U+DC80 + (byte - 0x80).
+//   text -> bytes  the reverse. Valid UTF-8 never yields a surrogate, so the
+//                  mapping is one to one; a text holding any other lone
+//                  surrogate names no bytes and is refused.
+// Every path the host hands to the page, and every path it takes from it,
+// goes through these.
+namespace quorrel::fs::name_text {
+
+// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when the byte
+// there starts none.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
+
+bool isValidUtf8(std::string_view bytes);
+
+std::u16string toText(std::string_view bytes);
+
+// The bytes of text; nothing when it holds a lone surrogate outside
+// U+DC80..U+DCFF (see firstUnencodable).
+std::optional<std::string> toBytes(std::u16string_view text);
+
+// The first code unit of text that names no bytes, or nothing.
+std::optional<char16_t> firstUnencodable(std::u16string_view text);
+
+// The bytes as hex pairs, "63 61 66 E9", for messages about a name.
+std::string hexBytes(std::string_view bytes);
+
+}  // namespace quorrel::fs::name_text
