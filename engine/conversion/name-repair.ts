@@ -129,10 +129,11 @@ function decodeRawBytes(
   if (last + 1 < text.length && text.charCodeAt(last + 1) < 0x80) ends.push(last + 2)
   let reason = ''
   for (const end of ends) {
-    const bytes = textBytes(text.slice(first, end))
+    const stretch = text.slice(first, end)
+    const bytes = textBytes(stretch)
     let decoded: string | null
     if (encoding === 'auto') {
-      const guess = detectEncoding(bytes, codecs, detect)
+      const guess = guessFor(stretch, bytes, codecs, detect)
       if ('reason' in guess) {
         reason ||= guess.reason
         continue
@@ -159,6 +160,24 @@ function decodeStrictly(bytes: Uint8Array, encoding: LegacyEncoding, codecs: Ico
 }
 
 type Guess = { encoding: LegacyEncoding; text: string } | { reason: string }
+
+/**
+ * The detector's guesses by the stretch of text they were made for. Another rule that changes
+ * the rest of every name (a number typed into the insert rule) leaves the stretches alone, and
+ * the detector is the costly part of a pass.
+ */
+const guesses = new Map<string, Guess>()
+const GUESSES_KEPT = 100_000
+
+function guessFor(stretch: string, bytes: Uint8Array, codecs: Iconv, detect: Detector): Guess {
+  let guess = guesses.get(stretch)
+  if (guess === undefined) {
+    if (guesses.size >= GUESSES_KEPT) guesses.clear()
+    guess = detectEncoding(bytes, codecs, detect)
+    guesses.set(stretch, guess)
+  }
+  return guess
+}
 
 function detectEncoding(bytes: Uint8Array, codecs: Iconv, detect: Detector): Guess {
   const ranked = detect.detectAll(bytes, {
