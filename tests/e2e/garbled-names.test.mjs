@@ -150,7 +150,7 @@ test(
       LOAD_WAIT_MS,
     ).catch(() => assert.deepEqual(shown, expected))
     // The old names that are not UTF-8 are marked, each raw byte drawn as "�".
-    const marked = await page.$$eval('.file-table-body .row-note-raw', (notes) => notes.length)
+    const marked = await page.$$eval('.file-table-body .raw-bytes-tag', (notes) => notes.length)
     assert.equal(
       marked,
       GROUPS.slice(0, 5).reduce((count, group) => count + group.names.length, 0),

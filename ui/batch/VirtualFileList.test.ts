@@ -87,9 +87,11 @@ describe('VirtualFileList', { timeout: 30000 }, () => {
     const { wrapper } = mountList(items)
     await settle()
     const cells = wrapper.findAll('.file-table-body tbody tr').map((tr) => tr.findAll('td'))
-    const marked = (td: (typeof cells)[0][0]) => td.find('.row-note-raw').exists()
+    type Cell = (typeof cells)[0][0]
+    const marked = (td: Cell) => td.find('.raw-bytes-tag').exists()
+    const name = (td: Cell) => (marked(td) ? td.find('.raw-name') : td).text()
     expect(
-      cells.map((row) => [row[2]!.text(), marked(row[2]!), row[3]!.text(), marked(row[3]!)]),
+      cells.map((row) => [name(row[2]!), marked(row[2]!), name(row[3]!), marked(row[3]!)]),
     ).toEqual([
       ['����.txt', true, '测试.txt', false],
       ['����.txt', true, '����.txt', true],
