@@ -329,6 +329,10 @@ export async function runRepairBenchmark(): Promise<void> {
   const started = performance.now()
   conversionPass(rules, names, new ConversionCache())
   const pass = performance.now() - started
+  const proper = chineseNames(size)
+  const properStarted = performance.now()
+  conversionPass(rules, proper, new ConversionCache())
+  const properPass = performance.now() - properStarted
   rules.convert.repairEncoding = 'gb18030'
   const chosenStarted = performance.now()
   conversionPass(rules, names, new ConversionCache())
@@ -347,6 +351,7 @@ export async function runRepairBenchmark(): Promise<void> {
   console.log(`converter and detector load (one time):  ${load.toFixed(0)}`)
   console.log(`first pass (the detector on every name): ${pass.toFixed(2)}`)
   console.log(`one pass told GB18030 (no detector):     ${chosen.toFixed(2)}`)
+  console.log(`one pass over proper UTF-8 names:        ${properPass.toFixed(2)}`)
   console.log(`keystroke in the insert rule (median):   ${keystroke.toFixed(2)}`)
   if (spawnSync('sh', ['-c', 'command -v convmv']).status !== 0) {
     console.log('convmv (dry run, -f cp936):              not installed')

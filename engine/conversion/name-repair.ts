@@ -214,20 +214,24 @@ function undoDoubleConversion(
   codecs: Iconv,
 ): string | null {
   const tried = encoding === 'auto' ? DOUBLE_CONVERSIONS : [encoding]
-  let best: string | null = null
-  let bestOddity = oddity(text, codecs)
-  if (bestOddity === 0) return null
+  // Most names are no garbling's output: their bytes in the encoding are not UTF-8. Only the
+  // rest are weighed, which costs more.
+  const originals: string[] = []
   for (const garbling of tried) {
     const bytes = codecs.encode(text, CODEC[garbling])
     // A character the encoding lacks became "?": the text was not made by that garbling.
     if (codecs.decode(bytes, CODEC[garbling]) !== text) continue
-    let original: string
     try {
-      original = utf8.decode(bytes)
+      const original = utf8.decode(bytes)
+      if (original !== text) originals.push(original)
     } catch {
-      continue
+      // Not UTF-8 underneath.
     }
-    if (original === text) continue
+  }
+  if (originals.length === 0) return null
+  let best: string | null = null
+  let bestOddity = oddity(text, codecs)
+  for (const original of originals) {
     const odd = oddity(original, codecs)
     if (odd < bestOddity) {
       best = original
