@@ -49,7 +49,9 @@ export async function prepareCharacterConversion(
 ): Promise<void> {
   if (!rule.enabled) return
   const loads: Promise<void>[] = []
-  if (rule.repairEnabled) loads.push(loadNameRepair())
+  // The dictionaries' progress, when they load, tells the most; else the libraries' of 修复乱码.
+  const dictionariesLoad = rule.scriptEnabled && !scriptConverter(rule.scriptConversion)
+  if (rule.repairEnabled) loads.push(loadNameRepair(dictionariesLoad ? undefined : onProgress))
   if (rule.pinyinEnabled) loads.push(loadPinyin())
   if (rule.scriptEnabled) loads.push(loadScriptConversion(rule.scriptConversion, onProgress, pause))
   await Promise.all(loads)

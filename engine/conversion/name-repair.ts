@@ -48,17 +48,42 @@ export function nameRepairLoaded(): boolean {
   return iconv !== null && detector !== null
 }
 
+/** Told how many of the two libraries have arrived. */
+export type RepairLoadProgress = (done: number, total: number) => void
+const listeners = new Set<RepairLoadProgress>()
+let arrived = 0
+
 /** Loads the converter and the detector, once for the life of the page. */
-export function loadNameRepair(): Promise<void> {
-  loading ??= Promise.all([import('iconv-lite/web'), import('jschardet')])
+export function loadNameRepair(onProgress?: RepairLoadProgress): Promise<void> {
+  if (nameRepairLoaded()) return Promise.resolve()
+  if (onProgress) {
+    listeners.add(onProgress)
+    onProgress(arrived, 2)
+  }
+  const told = () => {
+    arrived++
+    listeners.forEach((listener) => listener(arrived, 2))
+  }
+  loading ??= Promise.all([
+    import('iconv-lite/web').then((module) => {
+      told()
+      return module
+    }),
+    import('jschardet').then((module) => {
+      told()
+      return module
+    }),
+  ])
     .then(([converter, detect]) => {
       iconv = converter.default
       detector = detect
     })
     .catch((error: unknown) => {
       loading = null
+      arrived = 0
       throw error
     })
+    .finally(() => listeners.clear())
   return loading
 }
 

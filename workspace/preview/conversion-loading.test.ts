@@ -61,13 +61,25 @@ it('loads 修复乱码 when it is switched on, and tells the table why a name st
   ])
   const ruleSet = reactive(createDefaultRuleSet())
   const scope = effectScope()
-  const { preview, repairNotes, settledPreview } = scope.run(() =>
+  const { pass, preview, repairNotes, settledPreview } = scope.run(() =>
     usePreview({ ruleSet, filters: ref<FilterCondition[]>([]) }),
   )!
   await settledPreview()
+  const seen: string[] = []
+  scope.run(() =>
+    watch(
+      () => [pass.running, pass.phase, pass.done, pass.total] as const,
+      ([running, phase, done, total]) => {
+        if (running && phase === 'dictionary') seen.push(`${done}/${total}`)
+      },
+      { flush: 'sync' },
+    ),
+  )
   Object.assign(ruleSet.convert, { enabled: true, repairEnabled: true })
   await new Promise((resume) => setTimeout(resume, 0))
   expect((await settledPreview()).kind).toBe('done')
+  // The converter and the detector, as they arrive.
+  expect(seen.at(-1)).toBe('2/2')
   expect(preview.value.map((row) => row.newName)).toEqual(['测试.txt', unsure])
   expect([...repairNotes.value].map(([row, note]) => [row.name, note])).toEqual([
     [unsure, '无法确定原来的编码：可能是 Big5 或 GB18030'],
