@@ -79,7 +79,7 @@ it('loads 修复乱码 when it is switched on, and tells the table why a name st
   await new Promise((resume) => setTimeout(resume, 0))
   expect((await settledPreview()).kind).toBe('done')
   // The converter and the detector, as they arrive.
-  expect(seen.at(-1)).toBe('2/2')
+  expect(seen[seen.length - 1]).toBe('2/2')
   expect(preview.value.map((row) => row.newName)).toEqual(['测试.txt', unsure])
   expect([...repairNotes.value].map(([row, note]) => [row.name, note])).toEqual([
     [unsure, '无法确定原来的编码：可能是 Big5 或 GB18030'],
