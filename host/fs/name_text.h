@@ -18,8 +18,31 @@
 namespace quorrel::fs::name_text {
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when the byte
-// there starts none.
-std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
+// there starts none. Inline: listings call it for every byte of every name.
+inline std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const auto continuation = [&](std::size_t k) {
+        return k < bytes.size() && (byte(k) & 0xC0) == 0x80;
+    };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(i + 1) || !continuation(i + 2)) return 0;
+        const unsigned char second = byte(i + 1);
+        if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+        if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return 0;
+        const unsigned char second = byte(i + 1);
+        if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+        if (lead == 0xF4 && second >= 0x90) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
 
 bool isValidUtf8(std::string_view bytes);
 

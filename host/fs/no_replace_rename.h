@@ -9,7 +9,9 @@ namespace quorrel::fs {
 // case) goes through. Answers 0 or the system's error number.
 int renameWithoutReplacing(const std::string& from, const std::string& to);
 
-// 0 when path can be queried (following links), else the system's error number.
+// 0 when an entry of path's very name is there, else the system's error number:
+// a link is looked up itself, not what it points to (on Windows, followed).
+// A rename that failed says its file is gone only on this answer.
 int queryError(const std::string& path);
 
 // Whether path is a symbolic link (on Windows, also a junction; other reparse

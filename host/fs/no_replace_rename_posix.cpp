@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 
+#include "file_commands.h"
 #include "folder_lock.h"
+#include "name_text.h"
 #include "no_replace_rename.h"
 #include "path_rules.h"
 
@@ -129,9 +135,29 @@ int renameByLinking(const std::string& from, const std::string& to) {
     return checkedRename(from, to);
 }
 
+// FUSE's FAT driver keeps names as UTF-16 and, asked for a name of other
+// bytes, gives up halfway: the old entry is gone, the new one never written,
+// and the file is lost with them. A folder on FUSE that ignores letter case
+// keeps its names as FAT, exFAT or NTFS do, in UTF-16: a name there that is
+// not UTF-8 is refused before the driver sees it.
+bool nameBytesUnfitFor(const std::string& to) {
+#ifdef __linux__
+    constexpr long kFuse = 0x65735546;  // fuse and fuseblk
+    if (name_text::isValidUtf8(lastComponent(to))) return false;
+    struct statfs info {};
+    if (::statfs(folderOf(to).c_str(), &info) != 0 || info.f_type != kFuse) return false;
+    const auto ignoresCase = folderIgnoresCase(folderOf(to));
+    return ignoresCase.ok() && ignoresCase.value();
+#else
+    (void)to;
+    return false;
+#endif
+}
+
 }  // namespace
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (nameBytesUnfitFor(to)) return EILSEQ;
     const int error = systemNoReplaceRename(from, to);
     if (error == 0) return 0;
     if (error == EEXIST) return renameOntoItself(from, to);
@@ -146,7 +172,7 @@ bool isLink(const std::string& path) {
 
 int queryError(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 }  // namespace quorrel::fs

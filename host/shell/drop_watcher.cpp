@@ -6,29 +6,10 @@
 #include <QWidget>
 #include <optional>
 
-#include "../bridge/path_text.h"
+#include "file_urls.h"
 
 namespace quorrel {
 namespace {
-
-// A file URL's path, from the URL's own bytes: its percent-escapes stand for
-// the name's bytes, which QUrl would read as UTF-8, and so lose, where they
-// are not. Nothing for a URL of another scheme or another host.
-std::optional<QString> localPathOf(QByteArray uri) {
-    uri = uri.trimmed();
-    if (!uri.startsWith("file:")) return std::nullopt;
-    QByteArray rest = uri.mid(5);
-    if (rest.startsWith("//")) {
-        const qsizetype pathStart = rest.indexOf('/', 2);
-        if (pathStart < 0) return std::nullopt;
-        const QByteArray host = rest.mid(2, pathStart - 2);
-        if (!host.isEmpty() && host != "localhost") return std::nullopt;
-        rest = rest.mid(pathStart);
-    }
-    if (!rest.startsWith('/')) return std::nullopt;
-    const QByteArray path = QByteArray::fromPercentEncoding(rest);
-    return bridge::textOfBytes(std::string_view(path.constData(), std::size_t(path.size())));
-}
 
 QStringList localPaths(const QMimeData* mime) {
     QStringList paths;
@@ -36,7 +17,7 @@ QStringList localPaths(const QMimeData* mime) {
     const QByteArray uriList = mime->data(QStringLiteral("text/uri-list"));
     for (const QByteArray& line : uriList.split('\n')) {
         if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
-        if (auto path = localPathOf(line)) paths << *path;
+        if (auto path = localPathOfUri(line)) paths << *path;
     }
     return paths;
 }

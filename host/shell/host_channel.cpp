@@ -98,6 +98,14 @@ void HostChannel::openDialog(int id, const QJsonValue& options) {
 }
 
 QString HostChannel::homeDir() const {
+#ifndef Q_OS_WIN
+    // By its bytes: Qt reads a home folder whose name is not UTF-8 with U+FFFD.
+    QByteArray home = qgetenv("HOME");
+    while (home.size() > 1 && home.endsWith('/')) home.chop(1);
+    if (home.startsWith('/')) {
+        return bridge::textOfBytes(std::string_view(home.constData(), std::size_t(home.size())));
+    }
+#endif
     return QDir::homePath();
 }
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "file_urls.h"
 #include "prompt_texts.h"
 
 namespace quorrel {
@@ -31,34 +32,40 @@ QString firstExtension(const QJsonArray& filters) {
     return filters.at(0).toObject().value("extensions").toArray().at(0).toString();
 }
 
+// The chosen files' paths, from their URLs' bytes (see file_urls.h).
+QStringList localPathsOf(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (auto path = localPathOf(url)) paths << *path;
+    }
+    return paths;
+}
+
 // The dialog asks before it replaces a file, the added extension included.
-QString chooseFileToSave(QWidget* parent, const DialogRequest& request) {
+QStringList chooseFileToSave(QWidget* parent, const DialogRequest& request) {
     QFileDialog dialog(parent, {}, request.defaultPath, nameFilters(request.filters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(firstExtension(request.filters));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return localPathsOf(dialog.selectedUrls()).mid(0, 1);
 }
 
 class NativeDialogs final : public DialogService {
 public:
     std::optional<QStringList> choose(QWidget* parent, const DialogRequest& request) override {
+        const QUrl start = QUrl::fromLocalFile(request.defaultPath);
         QStringList chosen;
         if (request.save) {
-            const QString file = chooseFileToSave(parent, request);
-            if (!file.isEmpty()) chosen << file;
+            chosen = chooseFileToSave(parent, request);
         } else if (request.directory) {
-            const QString folder =
-                QFileDialog::getExistingDirectory(parent, {}, request.defaultPath);
-            if (!folder.isEmpty()) chosen << folder;
+            chosen = localPathsOf({QFileDialog::getExistingDirectoryUrl(parent, {}, start)});
         } else if (request.multiple) {
-            chosen = QFileDialog::getOpenFileNames(parent, {}, request.defaultPath,
-                                                   nameFilters(request.filters));
+            chosen = localPathsOf(
+                QFileDialog::getOpenFileUrls(parent, {}, start, nameFilters(request.filters)));
         } else {
-            const QString file = QFileDialog::getOpenFileName(parent, {}, request.defaultPath,
-                                                              nameFilters(request.filters));
-            if (!file.isEmpty()) chosen << file;
+            chosen = localPathsOf(
+                {QFileDialog::getOpenFileUrl(parent, {}, start, nameFilters(request.filters))});
         }
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;

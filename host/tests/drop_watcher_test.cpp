@@ -71,5 +71,28 @@ TEST_F(DropWatcherTest, LeavesDragsWithoutFilesAndOtherWindowsAlone) {
     EXPECT_EQ(spy.count(), 0);
 }
 
+// A dragged file's URL escapes its name's bytes; a byte that is not UTF-8
+// reaches the page as the lone surrogate that names it, not as U+FFFD.
+TEST_F(DropWatcherTest, ReportsDroppedFilesByTheirNamesBytes) {
+    QWidget window;
+    auto* view = new QWidget(&window);
+    view->setAcceptDrops(true);
+    DropWatcher watcher(&window);
+    QSignalSpy spy(&watcher, &DropWatcher::dragDrop);
+
+    QMimeData files;
+    files.setData("text/uri-list",
+                  "# from a file manager\r\nfile:///home/u/caf%E9.txt\r\n"
+                  "file://localhost/home/u/%E6%B5%8B%20b\r\nfile://other/x\r\n"
+                  "https://example.org/y\r\n");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toStringList(),
+              (QStringList{QStringLiteral("/home/u/caf") + QChar(0xDCE9) + ".txt",
+                           QStringLiteral("/home/u/\u6D4B b")}));
+}
+
 }  // namespace
 }  // namespace quorrel

@@ -63,6 +63,24 @@ TEST_F(FuseFat, FoldersIgnoreCaseAndTheListingSaysSo) {
     EXPECT_EQ(caseless, (std::vector<std::string>{volume_.path(), at("123"), at("Photos")}));
 }
 
+// FAT keeps names as UTF-16: a name of bytes that are not UTF-8 has no place
+// there, and the refusal says so with the name's bytes.
+TEST_F(FuseFat, RefusesANameThatIsNotUnicodeAndTellsItsBytes) {
+    const std::string folder = at("d");
+    testing::makeFolderAt(folder);
+    testing::writeFileAt(folder + "/a.txt", "A");
+    const std::string bytes = "(63 61 66 E9 2E 74 78 74)";
+    const std::string told = "目标文件系统不接受这个名称（名称的字节：63 61 66 E9 2E 74 78 74）";
+
+    const Done renamed = renameFile(folder + "/a.txt", "caf\xE9.txt");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_NE(renamed.error().find(told), std::string::npos) << renamed.error();
+    const Done moved = undoRename(folder + "/caf\xE9.txt", folder + "/a.txt");
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error().rfind(told, 0), 0u) << moved.error();
+    EXPECT_EQ(testing::listNames(folder), std::vector<std::string>{"a.txt"});
+}
+
 // Two renamers side by side: two threads of this process, or this process
 // and a copy of it, as two windows of the program would be.
 enum class SideBySide { Threads, Processes };

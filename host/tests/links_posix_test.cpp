@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../fs/file_commands.h"
+#include "../fs/no_replace_rename.h"
 #include "test_support.h"
 
 namespace quorrel::fs {
@@ -83,6 +84,23 @@ TEST(GetFileMetadata, FollowsLinksAndBrokenLinksFail) {
     const auto broken = getFileMetadata(dir / "broken");
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error(), "No such file or directory (os error 2)");
+}
+
+// A link whose target is gone is still there to be renamed: a refused rename
+// of it says why, not that it is gone.
+TEST(RenameFile, ABrokenLinkRefusedIsNotCalledMissing) {
+    TempDir dir;
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "broken").c_str()), 0);
+    dir.writeFile("taken.txt", "T");
+
+    const Done renamed = renameFile(dir / "broken", "taken.txt");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.error().find("源文件不存在"), std::string::npos) << renamed.error();
+    const Done moved = undoRename(dir / "taken.txt", dir / "broken");
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error().find("源文件不存在"), std::string::npos) << moved.error();
+    EXPECT_EQ(testing::readFile(dir / "taken.txt"), "T");
+    EXPECT_TRUE(isLink(dir / "broken"));
 }
 
 }  // namespace

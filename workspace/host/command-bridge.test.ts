@@ -250,4 +250,25 @@ describe('the command bridge on the page', () => {
       'Quorrel host is not available',
     )
   })
+  // A name that is not UTF-8 is text with lone surrogates (U+DC80 + byte - 0x80):
+  // sent as it is, and read back from the host's escapes to the same code units.
+  it('carries lone surrogates to the host and back exactly', async () => {
+    const { host, invoke } = setup()
+    const latin = '/a/caf\udce9.txt'
+    const gbk = '/a/\udcb2\udce2\udcca\udcd4.txt'
+    const listing = invoke('read_dir', { path: '/a' })
+    const renamed = outcome(invoke('move_file', { from: latin, to: `${gbk}.x` }))
+    await nextTurn()
+
+    const [[listId], [moveId, , args]] = host.batches[0] as CallEntry[]
+    expect(args).toEqual({ from: latin, to: `${gbk}.x` })
+    // The web channel sends JSON.stringify's text: every lone surrogate as its escape.
+    expect(JSON.stringify(host.batches[0])).toContain('caf\\udce9.txt')
+    expect(JSON.stringify(host.batches[0])).not.toContain('\udce9')
+
+    host.list([[moveId, false, `源文件不存在: ${latin}`]])
+    host.answer(1, [`${listId} 1 {"files":[{"name":"caf\\udce9.txt"},{"name":"caf\uFFFD.txt"}]}`])
+    expect(await listing).toEqual({ files: [{ name: 'caf\udce9.txt' }, { name: 'caf\uFFFD.txt' }] })
+    expect(await renamed).toEqual({ ok: false, value: `源文件不存在: ${latin}` })
+  })
 })

@@ -15,6 +15,13 @@ import type { MediaMetadata } from '@engine/metadata'
 
 export type { SettleCall } from './command-bridge'
 
+/**
+ * Paths and names are the host's text of their bytes: valid UTF-8 as usual,
+ * and each byte of a name that is not valid UTF-8 as the lone surrogate
+ * U+DC80 + (byte - 0x80). Two names of different bytes are two texts; handed
+ * back as they came, they reach the very bytes again. A path holding any other
+ * lone surrogate names no bytes, and the host refuses it.
+ */
 export interface FileInfo {
   name: string
   path: string
