@@ -11,6 +11,7 @@ export type {
   PinyinStyle,
   PinyinTone,
   ScriptConversion,
+  SourceEncoding,
   WidthConversion,
   InsertPosition,
   InsertRule,
@@ -48,6 +49,8 @@ export {
   ConversionNotReadyError,
   prepareCharacterConversion,
 } from './conversion/character-conversion'
+export { SOURCE_ENCODING_LABELS } from './conversion/name-repair'
+export { holdsRawBytes, shownText, textByteLength, textBytes, textBytesInHex } from './carried-text'
 export { NOT_NUMBERS } from './conversion/chinese-numerals'
 export { getFileNameParts, type FileNameParts } from './file-name'
 export { escapeRegExp } from './replace-rule'

@@ -24,6 +24,8 @@ export interface FileOutcome {
   missing: readonly MetadataField[]
   /** Text values whose characters that no file name may hold were removed. */
   cleaned: readonly CleanedValue[]
+  /** Why "修复乱码" left the name as it was, when it did. */
+  unrepaired?: string
 }
 
 const NOTHING_MET: readonly never[] = Object.freeze([])
@@ -59,6 +61,8 @@ export class RenameEngine {
   private scriptStopped = false
   /** Where the template reports what the file in hand met; empty between files. */
   private notes: MetadataNotes = { missing: [], cleaned: [] }
+  /** The name the character conversions were last given, for their note on it. */
+  private converted: string | null = null
 
   private readonly nameSystem: NameSystem
   private readonly conversionCache: ConversionCache
@@ -103,12 +107,20 @@ export class RenameEngine {
     if (notes.missing.length > 0 || notes.cleaned.length > 0) {
       notes = this.notes = { missing: [], cleaned: [] }
     }
+    this.converted = null
     const newName = this.runRules(name, index, lastModified, metadata ?? null, notes)
+    const unrepaired =
+      this.converted !== null && this.rules.convert.repairEnabled
+        ? this.conversionCache.unrepairedReason(this.converted)
+        : undefined
     if (notes.missing.length === 0 && notes.cleaned.length === 0) {
+      if (unrepaired !== undefined) {
+        return { newName, missing: NOTHING_MET, cleaned: NOTHING_MET, unrepaired }
+      }
       return { newName, missing: NOTHING_MET, cleaned: NOTHING_MET }
     }
     this.notes = { missing: [], cleaned: [] }
-    return { newName, missing: notes.missing, cleaned: notes.cleaned }
+    return { newName, missing: notes.missing, cleaned: notes.cleaned, unrepaired }
   }
 
   private runRules(
@@ -131,7 +143,10 @@ export class RenameEngine {
       if (named === null) return name
       current = named
     }
-    if (rules.convert.enabled) current = this.processConvert(current, index)
+    if (rules.convert.enabled) {
+      this.converted = current
+      current = this.processConvert(current, index)
+    }
     // The preview keeps every new name of a pass. Reading a character makes V8 store a name built
     // by concatenation as one flat string, so the pieces it was built from die young instead of
     // being kept, and copied by the collector, as long as the name.

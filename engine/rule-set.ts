@@ -80,6 +80,8 @@ export interface CustomJSRule {
   code: string
 }
 
+/** 修复乱码: the encoding the names were written in, or a guess per name. */
+export type SourceEncoding = 'auto' | 'gb18030' | 'big5' | 'shiftJis' | 'eucKr' | 'windows1252'
 /** 简繁转换: OpenCC's conversions, by the name of their configuration. */
 export type ScriptConversion = 's2t' | 's2tw' | 's2twp' | 's2hk' | 't2s' | 'tw2s' | 'hk2s'
 export type PinyinStyle = 'full' | 'initials'
@@ -92,12 +94,14 @@ export type LetterCase = 'lower' | 'upper' | 'titleCase' | 'sentenceCase'
 
 /**
  * The character conversions (the editor's "字符转换"), run after the six rules. Each operation
- * has its own switch and runs, when on, in the order of the fields: script, pinyin, width,
- * numerals, letter case.
+ * has its own switch and runs, when on, in the order of the fields: repair, script, pinyin,
+ * width, numerals, letter case.
  */
 export interface ConvertRule {
   enabled: boolean
   processExt: boolean
+  repairEnabled: boolean
+  repairEncoding: SourceEncoding
   scriptEnabled: boolean
   scriptConversion: ScriptConversion
   /** The user's own pairs, one `原词=译词` a line, matched before the dictionaries. */
@@ -187,6 +191,8 @@ export function createDefaultRuleSet(): RuleSet {
     convert: {
       enabled: false,
       processExt: false,
+      repairEnabled: false,
+      repairEncoding: 'auto',
       scriptEnabled: false,
       scriptConversion: 's2t',
       customWords: '',

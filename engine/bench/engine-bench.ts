@@ -2,8 +2,16 @@
 // for each rule alone and for all six together, beside a trivial pass that only appends a
 // character to every name. Then the character conversion rule over 10,000 Chinese names: the
 // dictionaries' load, the first pass, and a keystroke in another rule's field with the
-// conversion on beside the same keystroke with it off.
+// conversion on beside the same keystroke with it off. Last, 修复乱码 with 自动检测 over 10,000
+// names written in GBK, beside Debian's convmv (a dry run, told the encoding) over a folder of
+// the same names, when convmv is installed.
 
+import { execFileSync, spawnSync } from 'node:child_process'
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import iconv from 'iconv-lite'
+import { carriedText } from '../carried-text'
 import {
   ConversionCache,
   createDefaultRuleSet,
@@ -131,6 +139,7 @@ export async function runBenchmark(): Promise<void> {
   await prepareRenameEngine()
   await runSixRulesBenchmark()
   await runConversionBenchmark()
+  await runRepairBenchmark()
 }
 
 async function runSixRulesBenchmark(): Promise<void> {
@@ -312,5 +321,73 @@ export async function runConversionBenchmark(): Promise<void> {
         )
         .join('  '),
     )
+  }
+}
+
+export async function runRepairBenchmark(): Promise<void> {
+  const size = 10_000
+  // The number between two words puts it into the bytes the detector sees: each name is new to it.
+  const n = CHINESE_WORDS.length
+  const bytes = Array.from(
+    { length: size },
+    (_, i) =>
+      new Uint8Array(
+        iconv.encode(`${CHINESE_WORDS[i % n]}_${i}_${CHINESE_WORDS[(i * 7) % n]}.jpg`, 'gbk'),
+      ),
+  )
+  const names = bytes.map(carriedText)
+  const rules = createDefaultRuleSet()
+  Object.assign(rules.convert, { enabled: true, repairEnabled: true, repairEncoding: 'auto' })
+  const loadStarted = performance.now()
+  await prepareCharacterConversion(rules.convert)
+  const load = performance.now() - loadStarted
+  // The first pass runs the detector on every name; later ones find its guesses kept.
+  const started = performance.now()
+  conversionPass(rules, names, new ConversionCache())
+  const pass = performance.now() - started
+  const proper = chineseNames(size)
+  const properStarted = performance.now()
+  conversionPass(rules, proper, new ConversionCache())
+  const properPass = performance.now() - properStarted
+  rules.convert.repairEncoding = 'gb18030'
+  const chosenStarted = performance.now()
+  conversionPass(rules, names, new ConversionCache())
+  const chosen = performance.now() - chosenStarted
+  rules.convert.repairEncoding = 'auto'
+  // A keystroke in the insert rule, which changes every name around the bytes the detector saw.
+  const cache = new ConversionCache()
+  const keystroke = timeKeystrokes(
+    rules,
+    (step) =>
+      Object.assign(rules.insert, { enabled: true, position: 'end', text: 'v'.repeat(step + 1) }),
+    () => conversionPass(rules, names, cache),
+  ).on
+  rules.insert.enabled = false
+
+  console.log('\n修复乱码 (自动检测), 10,000 names written in GBK, in milliseconds.\n')
+  console.log(`converter and detector load (one time):  ${load.toFixed(0)}`)
+  console.log(`first pass (the detector on every name): ${pass.toFixed(2)}`)
+  console.log(`one pass told GB18030 (no detector):     ${chosen.toFixed(2)}`)
+  console.log(`one pass over proper UTF-8 names:        ${properPass.toFixed(2)}`)
+  console.log(`keystroke in the insert rule (median):   ${keystroke.toFixed(2)}`)
+  if (spawnSync('sh', ['-c', 'command -v convmv']).status !== 0) {
+    console.log('convmv (dry run, -f cp936):              not installed')
+    return
+  }
+  const folder = mkdtempSync(join(tmpdir(), 'quorrel-bench-repair-'))
+  try {
+    for (const name of bytes) writeFileSync(Buffer.concat([Buffer.from(`${folder}/`), name]), '')
+    const runs: number[] = []
+    for (let run = 0; run < 3; run++) {
+      const started = performance.now()
+      execFileSync('convmv', ['-f', 'cp936', '-t', 'utf8', '-r', folder], { stdio: 'ignore' })
+      runs.push(performance.now() - started)
+    }
+    const peer = median(runs)
+    console.log(
+      `convmv (dry run, -f cp936, median of 3):  ${peer.toFixed(0)}  (first pass ${(pass / peer).toFixed(2)} ×, told GB18030 ${(chosen / peer).toFixed(2)} × convmv's)`,
+    )
+  } finally {
+    rmSync(folder, { recursive: true, force: true })
   }
 }

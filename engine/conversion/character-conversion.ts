@@ -1,14 +1,16 @@
-// The "字符转换" rule: the five conversions, each when switched on, in this order: 简繁, 拼音,
-// 全角/半角, 中文数字, 大小写. A conversion's dictionaries must be loaded first
+// The "字符转换" rule: the six conversions, each when switched on, in this order: 修复乱码, 简繁,
+// 拼音, 全角/半角, 中文数字, 大小写. A conversion's dictionaries must be loaded first
 // (prepareCharacterConversion); the results are kept by the names' places in the list in a
 // ConversionCache, which the preview keeps from pass to pass, so a keystroke in another rule's
-// field converts only the names whose input it changed.
+// field converts only the names whose input it changed. A name that 修复乱码 could not repair goes
+// on through the other conversions as it was, and the cache keeps the reason beside the result.
 
 import { getFileNameParts } from '../file-name'
 import type { NameSystem } from '../metadata'
 import type { ConvertRule } from '../rule-set'
 import { convertNumerals } from './chinese-numerals'
 import { convertLetterCase } from './letter-case'
+import { loadNameRepair, nameRepairLoaded, repairText } from './name-repair'
 import { loadPinyin, pinyinLoaded, toPinyin } from './pinyin'
 import {
   loadScriptConversion,
@@ -30,6 +32,7 @@ export class ConversionNotReadyError extends Error {
 /** Whether every conversion the rule has switched on can run now. */
 export function characterConversionReady(rule: ConvertRule): boolean {
   if (!rule.enabled) return true
+  if (rule.repairEnabled && !nameRepairLoaded()) return false
   if (rule.scriptEnabled && !scriptConverter(rule.scriptConversion)) return false
   if (rule.pinyinEnabled && !pinyinLoaded()) return false
   return true
@@ -46,6 +49,9 @@ export async function prepareCharacterConversion(
 ): Promise<void> {
   if (!rule.enabled) return
   const loads: Promise<void>[] = []
+  // The dictionaries' progress, when they load, tells the most; else the libraries' of 修复乱码.
+  const dictionariesLoad = rule.scriptEnabled && !scriptConverter(rule.scriptConversion)
+  if (rule.repairEnabled) loads.push(loadNameRepair(dictionariesLoad ? undefined : onProgress))
   if (rule.pinyinEnabled) loads.push(loadPinyin())
   if (rule.scriptEnabled) loads.push(loadScriptConversion(rule.scriptConversion, onProgress, pause))
   await Promise.all(loads)
@@ -59,6 +65,8 @@ export async function prepareCharacterConversion(
 function sameSettings(rule: ConvertRule, kept: ConvertRule): boolean {
   return (
     rule.processExt === kept.processExt &&
+    rule.repairEnabled === kept.repairEnabled &&
+    rule.repairEncoding === kept.repairEncoding &&
     rule.scriptEnabled === kept.scriptEnabled &&
     rule.scriptConversion === kept.scriptConversion &&
     rule.customWords === kept.customWords &&
@@ -92,6 +100,8 @@ export class ConversionCache {
   private system: NameSystem | null = null
   /** Four entries a place: its latest input and result, then the ones before them. */
   private recent: (string | undefined)[] = []
+  /** Why 修复乱码 left a text as it was, by the name the text is part of. */
+  private unrepaired = new Map<string, string>()
   private words: UserPairs | null = null
   private readings: UserPairs | null = null
 
@@ -102,6 +112,7 @@ export class ConversionCache {
     this.kept = { ...rule }
     this.system = system
     this.recent = []
+    this.unrepaired = new Map()
     this.words = parseUserPairs(rule.scriptEnabled ? rule.customWords : '')
     this.readings = parseUserPairs(rule.pinyinEnabled ? rule.customReadings : '')
   }
@@ -136,6 +147,15 @@ export class ConversionCache {
     recent[at + 1] = converted
   }
 
+  /** Why 修复乱码 could not repair the name, when it could not. */
+  unrepairedReason(text: string): string | undefined {
+    return this.unrepaired.get(text)
+  }
+
+  setUnrepaired(text: string, reason: string): void {
+    this.unrepaired.set(text, reason)
+  }
+
   get userWords(): UserPairs {
     return this.words!
   }
@@ -145,14 +165,24 @@ export class ConversionCache {
   }
 }
 
-/** The text through each switched-on conversion, without the cache. */
+/**
+ * The text through each switched-on conversion, without the cache; `unrepaired` hears why
+ * 修复乱码 left the text as it was.
+ */
 function convertText(
   text: string,
   rule: ConvertRule,
   system: NameSystem,
   cache: ConversionCache,
+  unrepaired: (reason: string) => void,
 ): string {
   let current = text
+  if (rule.repairEnabled) {
+    if (!nameRepairLoaded()) throw new ConversionNotReadyError()
+    const repaired = repairText(current, rule.repairEncoding)
+    if (repaired.reason !== undefined) unrepaired(repaired.reason)
+    current = repaired.text
+  }
   if (rule.scriptEnabled) {
     const convert = scriptConverter(rule.scriptConversion)
     if (!convert) throw new ConversionNotReadyError()
@@ -198,10 +228,11 @@ export function convertName(
   const kept = cache.get(name, position)
   if (kept !== undefined) return kept
   let converted: string
-  if (rule.processExt) converted = convertText(name, rule, system, cache)
+  const unrepaired = (reason: string) => cache.setUnrepaired(name, reason)
+  if (rule.processExt) converted = convertText(name, rule, system, cache, unrepaired)
   else {
     const { name: base, extension } = getFileNameParts(name)
-    converted = convertText(base, rule, system, cache) + extension
+    converted = convertText(base, rule, system, cache, unrepaired) + extension
   }
   cache.set(name, position, converted)
   return converted

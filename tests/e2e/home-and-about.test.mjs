@@ -191,6 +191,8 @@ describe('the About page', () => {
       'OpenCC 词典',
       'opencc-js',
       'pinyin-pro',
+      'iconv-lite',
+      'jschardet',
     ])
     const licences = await page.$$eval('.licence-notices .notice-text', (all) =>
       all.map((text) =>
@@ -200,7 +202,13 @@ describe('the About page', () => {
           .trim(),
       ),
     )
-    assert.deepEqual(licences, ['Apache License', 'MIT License', 'MIT License'])
+    assert.deepEqual(licences, [
+      'Apache License',
+      'MIT License',
+      'MIT License',
+      'Copyright (c) 2011 Alexander Shtuchkin',
+      'Copyright (c) 2026 Dan Blanchard (Python source)',
+    ])
   })
 
   test('keeps each description line and the motto on one line in the window as it opens', async () => {

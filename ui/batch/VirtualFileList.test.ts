@@ -76,6 +76,29 @@ describe('VirtualFileList', { timeout: 30000 }, () => {
     expect(classes[3]).toEqual(expect.arrayContaining(['changed-row', 'odd-row']))
   })
 
+  it('draws the raw bytes of a name that is not UTF-8 as "�" and marks the name', async () => {
+    // "测试" in GBK, then its repair, its failed repair and a plain UTF-8 row.
+    const gbk = '\uDCB2\uDCE2\uDCCA\uDCD4.txt'
+    const items = [
+      { name: gbk, newName: '测试.txt' },
+      { name: gbk, newName: gbk },
+      { name: 'plain.txt', newName: 'plain.txt' },
+    ].map((names) => ({ ...names, path: '/p', size: 1, lastModified: 0 }))
+    const { wrapper } = mountList(items)
+    await settle()
+    const cells = wrapper.findAll('.file-table-body tbody tr').map((tr) => tr.findAll('td'))
+    type Cell = (typeof cells)[0][0]
+    const marked = (td: Cell) => td.find('.raw-bytes-tag').exists()
+    const name = (td: Cell) => (marked(td) ? td.find('.raw-name') : td).text()
+    expect(
+      cells.map((row) => [name(row[2]!), marked(row[2]!), name(row[3]!), marked(row[3]!)]),
+    ).toEqual([
+      ['����.txt', true, '测试.txt', false],
+      ['����.txt', true, '����.txt', true],
+      ['plain.txt', false, 'plain.txt', false],
+    ])
+  })
+
   it('tells an empty list from an empty affected view', async () => {
     const empty = mountList([])
     await settle()

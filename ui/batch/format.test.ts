@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { cutNameNote, drawnName, formatFileSize, formatTimestamp } from './format'
+import { cutNameNote, drawnName, formatFileSize, formatTimestamp, rawBytesNote } from './format'
 
 describe('formatFileSize', () => {
   it.each([
@@ -54,5 +54,16 @@ describe('drawnName', () => {
   ])('draws %s cut only past the limit', (_, name, drawn, note) => {
     expect(drawnName(name)).toBe(drawn)
     expect(cutNameNote(name)).toBe(note)
+  })
+})
+
+describe('names that are not UTF-8', () => {
+  it.each([
+    ['\uDCB2\uDCE2.txt', '��.txt', '文件名不是 UTF-8 编码，字节：B2 E2 2E 74 78 74'],
+    ['é\uDCE9', 'é�', '文件名不是 UTF-8 编码，字节：C3 A9 E9'],
+    ['测试.txt', '测试.txt', ''],
+  ])('%s is drawn %s', (name, drawn, note) => {
+    expect(drawnName(name)).toBe(drawn)
+    expect(rawBytesNote(name)).toBe(note)
   })
 })

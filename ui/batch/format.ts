@@ -1,4 +1,6 @@
-// Sizes and times as the file table shows them.
+// Sizes, times and names as the file table shows them.
+
+import { holdsRawBytes, shownText, textBytesInHex } from '@engine/index'
 
 const SIZE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB']
 
@@ -29,9 +31,19 @@ export function formatTimestamp(ms: number): string {
  */
 export const DRAWN_NAME_LIMIT = 255
 
-/** The name as a cell draws it. */
+/** The name as a cell draws it: cut when long, and each raw byte of a name that is not UTF-8 as "�". */
 export const drawnName = (name: string): string =>
-  name.length > DRAWN_NAME_LIMIT ? name.slice(0, DRAWN_NAME_LIMIT) + '…' : name
+  shownText(name.length > DRAWN_NAME_LIMIT ? name.slice(0, DRAWN_NAME_LIMIT) + '…' : name)
+
+/** The most bytes a tooltip spells out in hex. */
+const HEX_BYTES_LIMIT = 600
+
+/** What the tooltip of a name that is not UTF-8 says: the name's bytes in hex; '' for a UTF-8 name. */
+export function rawBytesNote(name: string): string {
+  if (!holdsRawBytes(name)) return ''
+  const hex = textBytesInHex(name.slice(0, HEX_BYTES_LIMIT))
+  return `文件名不是 UTF-8 编码，字节：${hex}${name.length > HEX_BYTES_LIMIT ? ' …' : ''}`
+}
 
 /** What the tooltip of a cut name says, or '' for a name drawn whole. */
 export const cutNameNote = (name: string): string =>

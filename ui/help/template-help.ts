@@ -155,6 +155,19 @@ export interface ConversionExample {
 
 export const conversionExamples: ConversionExample[] = [
   {
+    // "会议记录" written in GBK on a Windows computer: BB E1 D2 E9 BC C7 C2 BC.
+    operation: '修复乱码：自动检测（GBK 编码的名称）',
+    settings: { repairEnabled: true, repairEncoding: 'auto' },
+    name: '\uDCBB\uDCE1\uDCD2\uDCE9\uDCBC\uDCC7\uDCC2\uDCBC.docx',
+    result: '会议记录.docx',
+  },
+  {
+    operation: '修复乱码：自动检测（误按 Windows-1252 读过的 UTF-8 名称）',
+    settings: { repairEnabled: true, repairEncoding: 'auto' },
+    name: 'ä¼šè®®è®°å½•.docx',
+    result: '会议记录.docx',
+  },
+  {
     operation: '简体→繁体（台湾用词）',
     settings: { scriptEnabled: true, scriptConversion: 's2twp' },
     name: '鼠标软件说明.pdf',

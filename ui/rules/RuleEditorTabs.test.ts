@@ -173,15 +173,17 @@ describe('RuleEditorTabs', () => {
 
   it("shows the conversion fields of the user's own words only under their switched-on operation", async () => {
     const { ruleSet, pane } = mountTabs()
-    const operations = ['简繁转换', '汉字转拼音', '全角/半角', '中文数字', '大小写']
+    const operations = ['修复乱码', '简繁转换', '汉字转拼音', '全角/半角', '中文数字', '大小写']
     expect(rowLabels(pane('convert'))).toEqual(operations)
     const switches = pane('convert')
       .findAll('.el-checkbox')
       .filter((box) => box.text() === '启用')
     await switches[0]!.get('input').setValue(true)
     await switches[1]!.get('input').setValue(true)
-    await switches[4]!.get('input').setValue(true)
+    await switches[2]!.get('input').setValue(true)
+    await switches[5]!.get('input').setValue(true)
     expect(rowLabels(pane('convert'))).toEqual([
+      '修复乱码',
       '简繁转换',
       '自定义词语',
       '汉字转拼音',
@@ -193,6 +195,7 @@ describe('RuleEditorTabs', () => {
     await pane('convert').findAll('textarea')[1]!.setValue('重庆=chong qing')
     const expected = createDefaultRuleSet().convert
     Object.assign(expected, {
+      repairEnabled: true,
       scriptEnabled: true,
       pinyinEnabled: true,
       caseEnabled: true,

@@ -30,11 +30,12 @@ export function createBatchPage() {
     showPath: false,
     sort: { prop: '', order: null, natural: true } as SortConfig,
   })
-  const { preview, rowNotes, cleanedNotes, pass, recomputePreview, settledPreview } = usePreview({
-    ruleSet,
-    filters: filters.filters,
-    view,
-  })
+  const { preview, rowNotes, cleanedNotes, repairNotes, pass, recomputePreview, settledPreview } =
+    usePreview({
+      ruleSet,
+      filters: filters.filters,
+      view,
+    })
   const { imports, dropZone } = commands
   const table = useFileTable({ items: preview, view })
   const listActions = useListActions({ recomputePreview, table })
@@ -71,6 +72,7 @@ export function createBatchPage() {
     preview,
     rowNotes,
     cleanedNotes,
+    repairNotes,
     conflictCount,
     missingMetadataCount,
     pass,

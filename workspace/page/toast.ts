@@ -2,12 +2,14 @@
 // stays 3000 ms (unless told otherwise) and stacks at the top centre of the window.
 
 import { ElMessage, ElMessageBox } from 'element-plus'
+import { shownText } from '@engine/index'
 
 export type ToastKind = 'success' | 'info' | 'warning' | 'error'
 
+// A name that is not UTF-8 is shown with "�" for each raw byte, as the table draws it.
 export function showToast(kind: ToastKind, message: string, durationMs = 3000): void {
   ElMessage({
-    message,
+    message: shownText(message),
     type: kind,
     duration: durationMs,
     // Multi-line messages (the list of failed renames) keep their line breaks.

@@ -7,13 +7,18 @@ import type { PathStyle } from './path-style'
 /** The longest name a component may have, in UTF-8 bytes, on the common file systems. */
 export const MAX_NAME_BYTES = 255
 
-/** The length of a text in UTF-8 bytes; a lone surrogate counts as the three bytes of U+FFFD. */
+/**
+ * The length of a text in bytes on disk: UTF-8, except that a lone U+DC80-U+DCFF is the one raw
+ * byte it stands for in a name that is not UTF-8 (see engine/carried-text.ts); any other lone
+ * surrogate counts as the three bytes of U+FFFD.
+ */
 function utf8Length(text: string): number {
   let bytes = 0
   for (let i = 0; i < text.length; i++) {
     const unit = text.charCodeAt(i)
     if (unit < 0x80) bytes += 1
     else if (unit < 0x800) bytes += 2
+    else if (unit >= 0xdc80 && unit <= 0xdcff) bytes += 1
     else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
       const next = text.charCodeAt(i + 1)
       if (next >= 0xdc00 && next <= 0xdfff) {
@@ -24,6 +29,24 @@ function utf8Length(text: string): number {
   }
   return bytes
 }
+
+/**
+ * Whether the text holds a lone surrogate that stands for no byte: on Linux and macOS only
+ * U+DC80-U+DCFF may stand alone (each is a raw byte of a name that is not UTF-8); any other,
+ * such as half of an emoji that a rule cut, names nothing on disk.
+ */
+function holdsStraySurrogate(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i)
+    if (unit < 0xd800 || unit > 0xdfff) continue
+    const next = text.charCodeAt(i + 1)
+    if (unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) i++
+    else if (unit < 0xdc80 || unit > 0xdcff) return true
+  }
+  return false
+}
+
+const SURROGATE = /[\uD800-\uDFFF]/
 
 /** A name's components, split at the style's separators. */
 function componentsOf(name: string, style: PathStyle): string[] {
@@ -56,6 +79,7 @@ function isPlainName(name: string, style: PathStyle): boolean {
     name !== '..' &&
     !name.includes('/') &&
     !name.includes('\0') &&
+    !SURROGATE.test(name) &&
     !(style === 'windows' && (name.includes('\\') || name.includes(':')))
   )
 }
@@ -66,6 +90,7 @@ export function newNameProblem(name: string, style: PathStyle): string | null {
   if (name === '') return '新名称为空'
   if (name === '.' || name === '..') return `新名称不能是“${name}”`
   if (name.includes('\0')) return '新名称不能包含空字符'
+  if (style === 'posix' && holdsStraySurrogate(name)) return '新名称含有不成对的代理字符'
   if (leavesFolder(name, style)) return '新名称不能离开文件所在的文件夹'
   const components = componentsOf(name, style)
   // A UTF-16 unit takes at least one byte: a name longer in units (a script may

@@ -162,6 +162,12 @@ describe('newNameProblem', () => {
     ['文'.repeat(85), 'posix', null],
     ['😀'.repeat(63), 'posix', null],
     ['😀'.repeat(64), 'posix', '新名称超过 255 字节'],
+    // Raw bytes of a name that is not UTF-8 stand alone; half of "😀" names nothing.
+    ['\uDCB2\uDCE2.txt', 'posix', null],
+    ['😀\uDCFF', 'posix', null],
+    ['\uD83D.txt', 'posix', '新名称含有不成对的代理字符'],
+    ['\uDE00.txt', 'posix', '新名称含有不成对的代理字符'],
+    ['\uDE00.txt', 'windows', null],
   ] as const)('%j on %s: %s', (name, style, problem) => {
     expect(newNameProblem(name, style)).toBe(problem)
   })

@@ -50,3 +50,39 @@ it('loads the dictionaries as the pass progress, then converts, and a newer edit
   expect(pass.running).toBe(false)
   scope.stop()
 }, 60_000)
+
+it('loads 修复乱码 when it is switched on, and tells the table why a name stayed', async () => {
+  // "测试" in GBK, and two bytes that are a character in Big5 and another in GB18030.
+  const gbk = '\uDCB2\uDCE2\uDCCA\uDCD4.txt'
+  const unsure = '\uDCA4\uDCC4.txt'
+  useFileStore().addFiles([
+    { name: gbk, path: '/p', size: 1, lastModified: 1 },
+    { name: unsure, path: '/p', size: 1, lastModified: 1 },
+  ])
+  const ruleSet = reactive(createDefaultRuleSet())
+  const scope = effectScope()
+  const { pass, preview, repairNotes, settledPreview } = scope.run(() =>
+    usePreview({ ruleSet, filters: ref<FilterCondition[]>([]) }),
+  )!
+  await settledPreview()
+  const seen: string[] = []
+  scope.run(() =>
+    watch(
+      () => [pass.running, pass.phase, pass.done, pass.total] as const,
+      ([running, phase, done, total]) => {
+        if (running && phase === 'dictionary') seen.push(`${done}/${total}`)
+      },
+      { flush: 'sync' },
+    ),
+  )
+  Object.assign(ruleSet.convert, { enabled: true, repairEnabled: true })
+  await new Promise((resume) => setTimeout(resume, 0))
+  expect((await settledPreview()).kind).toBe('done')
+  // The converter and the detector, as they arrive.
+  expect(seen[seen.length - 1]).toBe('2/2')
+  expect(preview.value.map((row) => row.newName)).toEqual(['测试.txt', unsure])
+  expect([...repairNotes.value].map(([row, note]) => [row.name, note])).toEqual([
+    [unsure, '无法确定原来的编码：可能是 Big5 或 GB18030'],
+  ])
+  scope.stop()
+}, 60_000)

@@ -59,7 +59,7 @@ interface NameEngine {
     index: number,
     lastModified: number,
     metadata?: MediaMetadata | null,
-  ): Pick<FileOutcome, 'newName' | 'missing' | 'cleaned'>
+  ): Pick<FileOutcome, 'newName' | 'missing' | 'cleaned' | 'unrepaired'>
 }
 
 /** How long a pass works before it lets the page draw and handle input. */
@@ -100,6 +100,8 @@ export interface PassNames {
   newNames: string[]
   /** By the place in `positions`, for the files whose metadata lacked or was cleaned. */
   metadataNotes: Map<number, MetadataNote>
+  /** By the place in `positions`, why "修复乱码" left a file's name as it was. */
+  repairNotes: Map<number, string>
 }
 
 /** The files of the list that pass the filters, by their place in the list. */
@@ -146,6 +148,7 @@ export async function computeNewNames(
   let indices = tableOrder ? tableIndices(entries, tableOrder.sort) : null
   const newNames = new Array<string>(entries.length)
   const metadataNotes = new Map<number, MetadataNote>()
+  const repairNotes = new Map<number, string>()
   const name = (k: number) => {
     const entry = entries[k] as FileEntry
     const outcome = engine.processFile(
@@ -158,6 +161,8 @@ export async function computeNewNames(
     if (outcome.missing.length > 0 || outcome.cleaned.length > 0) {
       metadataNotes.set(k, { missing: outcome.missing, cleaned: outcome.cleaned })
     } else metadataNotes.delete(k)
+    if (outcome.unrepaired !== undefined) repairNotes.set(k, outcome.unrepaired)
+    else repairNotes.delete(k)
   }
   if (!(await runSliced(entries.length, name, control, PASS_SLICE_MS))) return null
 
@@ -176,7 +181,7 @@ export async function computeNewNames(
       if (!(await runSliced(moved.length, redo, again, PASS_SLICE_MS))) return null
     }
   }
-  return { positions, newNames, metadataNotes }
+  return { positions, newNames, metadataNotes, repairNotes }
 }
 
 type Row = { -readonly [K in keyof PreviewRow]: PreviewRow[K] }
@@ -283,6 +288,15 @@ function cleanedNotesOf(
   return notes
 }
 
+function byRow(
+  rows: readonly PreviewRow[],
+  notes: ReadonlyMap<number, string>,
+): ReadonlyMap<PreviewRow, string> {
+  const byRows = new Map<PreviewRow, string>()
+  for (const [k, note] of notes) byRows.set(rows[k] as PreviewRow, note)
+  return byRows
+}
+
 export interface PreviewOptions {
   ruleSet: RuleSet
   filters: Ref<FilterCondition[]>
@@ -346,6 +360,8 @@ export function usePreview({
   const rowNotes = shallowRef<RowNotes>(new Map())
   /** What the table says of a new name whose metadata text was cleaned. */
   const cleanedNotes = shallowRef<ReadonlyMap<PreviewRow, string>>(new Map())
+  /** Why "修复乱码" left a name as it was, for the table's tooltip. */
+  const repairNotes = shallowRef<ReadonlyMap<PreviewRow, string>>(new Map())
   /** The pass in flight, for the page to show: files done of the list, while reading metadata or naming. */
   const pass = reactive({
     running: false,
@@ -433,6 +449,7 @@ export function usePreview({
       preview.value = []
       rowNotes.value = new Map()
       cleanedNotes.value = new Map()
+      repairNotes.value = new Map()
       pass.running = false
       return { kind: 'done', rows: [] }
     }
@@ -491,6 +508,7 @@ export function usePreview({
       if (notes === null) return await latest
       rowNotes.value = withMetadataNotes(notes, rows, names.metadataNotes)
       cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes, nameSystem())
+      repairNotes.value = byRow(rows, names.repairNotes)
       preview.value = rows
       return { kind: 'done', rows }
     } catch (error) {
@@ -548,5 +566,13 @@ export function usePreview({
     })
   }
 
-  return { preview, rowNotes, cleanedNotes, pass, recomputePreview, settledPreview }
+  return {
+    preview,
+    rowNotes,
+    cleanedNotes,
+    repairNotes,
+    pass,
+    recomputePreview,
+    settledPreview,
+  }
 }

@@ -63,6 +63,8 @@ function everyRuleChanged(): RuleSet {
   Object.assign(ruleSet.convert, {
     enabled: true,
     processExt: true,
+    repairEnabled: true,
+    repairEncoding: 'big5',
     scriptEnabled: true,
     scriptConversion: 'tw2s',
     customWords: '乾隆=乾隆\n台湾=臺灣',
@@ -148,6 +150,21 @@ describe('rule file', () => {
   it.each(oneFieldChanged())('keeps $field', ({ ruleSet }) => {
     const reading = readRuleFileText(writeRuleFileText(ruleSet, []))
     expect(reading).toEqual({ ok: true, content: { ruleSet, filters: [] } })
+  })
+
+  it('reads a 字符转换 of a build before 修复乱码 with the repair off', () => {
+    const text = JSON.stringify({
+      format: 'quorrel-rules',
+      version: 1,
+      rules: { convert: { enabled: true, scriptEnabled: true, scriptConversion: 't2s' } },
+    })
+    const reading = readRuleFileText(text)
+    expect(reading.ok && reading.content.ruleSet.convert).toMatchObject({
+      enabled: true,
+      scriptEnabled: true,
+      repairEnabled: false,
+      repairEncoding: 'auto',
+    })
   })
 
   it('writes "按表格顺序编号" as a boolean', () => {

@@ -42,6 +42,7 @@ export const RULE_FIELD_CHOICES: Partial<Record<RuleName, Record<string, readonl
     sequenceType: ['arabic', 'chineseSmall', 'chineseBig', 'englishLower', 'englishUpper', 'roman'],
   },
   convert: {
+    repairEncoding: ['auto', 'gb18030', 'big5', 'shiftJis', 'eucKr', 'windows1252'],
     scriptConversion: ['s2t', 's2tw', 's2twp', 's2hk', 't2s', 'tw2s', 'hk2s'],
     pinyinStyle: ['full', 'initials'],
     pinyinTone: ['none', 'marks', 'numbers'],
