@@ -103,6 +103,18 @@ protected:
 
     QString at(const std::string& name) const { return text(folder_ + "/" + name); }
 
+    // A batch of "x_" + name for the GBK and the Latin-1 file, journalled, of
+    // which only the GBK file's rename has been made.
+    void beginBatchAndMoveTheGbkFile() {
+        runAll({{"journal_begin",
+                 {{"kind", "execute"},
+                  {"folders", QJsonArray{text(folder_)}},
+                  {"files", QJsonArray{QJsonArray{0, text(kGbk), 0, "x_" + text(kGbk), ""},
+                                       QJsonArray{0, text(kLatin), 0, "x_" + text(kLatin), ""}}},
+                  {"order", QJsonArray{0, 1}}}}});
+        runAll({{"move_file", {{"from", at(kGbk)}, {"to", at("x_" + kGbk)}}}});
+    }
+
     // Each file's name, checked to hold its own content (its first name).
     std::vector<std::string> namesOnDisk(const std::string& prefix = "") const {
         const auto names = testing::listNames(folder_);
@@ -237,13 +249,7 @@ TEST_F(ByteNamesTest, ABatchCutShortIsJournalledRecoveredAndUndoneByTheNamesByte
     {
         auto journal = std::make_shared<bridge::BatchJournal>(state.path());
         dispatcher_.setJournal(journal);
-        runAll({{"journal_begin",
-                 {{"kind", "execute"},
-                  {"folders", QJsonArray{text(folder_)}},
-                  {"files", QJsonArray{QJsonArray{0, text(kGbk), 0, "x_" + text(kGbk), ""},
-                                       QJsonArray{0, text(kLatin), 0, "x_" + text(kLatin), ""}}},
-                  {"order", QJsonArray{0, 1}}}}});
-        runAll({{"move_file", {{"from", at(kGbk)}, {"to", at("x_" + kGbk)}}}});
+        beginBatchAndMoveTheGbkFile();
 
         const auto journals = testing::listNames(state.path());
         ASSERT_EQ(journals.size(), 1u);
@@ -280,13 +286,7 @@ TEST_F(ByteNamesTest, ARecoveryThatCannotMoveAFileNamesItByItsBytesText) {
     {
         auto journal = std::make_shared<bridge::BatchJournal>(state.path());
         dispatcher_.setJournal(journal);
-        runAll({{"journal_begin",
-                 {{"kind", "execute"},
-                  {"folders", QJsonArray{text(folder_)}},
-                  {"files", QJsonArray{QJsonArray{0, text(kGbk), 0, "x_" + text(kGbk), ""},
-                                       QJsonArray{0, text(kLatin), 0, "x_" + text(kLatin), ""}}},
-                  {"order", QJsonArray{0, 1}}}}});
-        runAll({{"move_file", {{"from", at(kGbk)}, {"to", at("x_" + kGbk)}}}});
+        beginBatchAndMoveTheGbkFile();
         dispatcher_.setJournal(nullptr);
     }
     // Something else took the GBK file's old name meanwhile.
