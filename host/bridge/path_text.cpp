@@ -1,6 +1,7 @@
 #include "path_text.h"
 
 #include "../fs/name_text.h"
+#include "../fs/wtf8_text.h"
 
 namespace quorrel::bridge {
 namespace {
@@ -9,16 +10,35 @@ std::u16string_view unitsOf(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
 }
 
+QString fromUnits(const std::u16string& text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
 }  // namespace
 
+// On Windows a path is UTF-16 to the system as to the page, and the host holds
+// it as WTF-8: every text, lone surrogates and all, names a path.
+#ifdef _WIN32
+
 QString textOfBytes(std::string_view bytes) {
-    const std::u16string text = fs::name_text::toText(bytes);
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    return fromUnits(fs::wtf8::toUtf16(bytes));
+}
+
+std::optional<std::string> bytesOfText(const QString& text) {
+    return fs::wtf8::fromUtf16(unitsOf(text));
+}
+
+#else
+
+QString textOfBytes(std::string_view bytes) {
+    return fromUnits(fs::name_text::toText(bytes));
 }
 
 std::optional<std::string> bytesOfText(const QString& text) {
     return fs::name_text::toBytes(unitsOf(text));
 }
+
+#endif
 
 QString cannotNameBytes(const QString& text) {
     const auto unit = fs::name_text::firstUnencodable(unitsOf(text));

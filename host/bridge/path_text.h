@@ -6,7 +6,8 @@
 #include <string_view>
 
 // Paths between the page's text and the system's bytes, for the Qt side of
-// the host: fs::name_text over QString's UTF-16.
+// the host: fs::name_text over QString's UTF-16 (on Windows fs::wtf8, under
+// which every text names a path).
 namespace quorrel::bridge {
 
 // The page's text of a path, a name or a message that holds one.

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "name_text.h"
+#include "wtf8_text.h"
 
 namespace quorrel::fs::json {
 namespace {
@@ -23,6 +24,11 @@ void appendEscapedByte(std::string& out, unsigned char c) {
     out += kHex[c & 0xF];
 }
 
+void appendEscapedUnit(std::string& out, char16_t unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+}
+
 template <typename Integer>
 void appendInteger(std::string& out, Integer value) {
     char buffer[24];
@@ -32,7 +38,7 @@ void appendInteger(std::string& out, Integer value) {
 
 }  // namespace
 
-void appendString(std::string& out, std::string_view text) {
+void appendString(std::string& out, std::string_view text, NameForm form) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
@@ -64,20 +70,29 @@ void appendString(std::string& out, std::string_view text) {
             continue;
         }
         const std::size_t length = name_text::utf8SequenceLength(text, i);
-        if (length == 0) {
-            appendEscapedByte(out, c);
-            ++i;
-        } else {
+        if (length != 0) {
             out.append(text, i, length);
             i += length;
+        } else if (form == NameForm::Wtf8) {
+            // As toWide reads it: the surrogate, or U+FFFD for a byte of no sequence.
+            if (const char16_t surrogate = wtf8::surrogateAt(text, i)) {
+                appendEscapedUnit(out, surrogate);
+                i += 3;
+            } else {
+                out += "\\ufffd";
+                ++i;
+            }
+        } else {
+            appendEscapedByte(out, c);
+            ++i;
         }
     }
     out += '"';
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted(std::string_view text, NameForm form) {
     std::string out;
-    appendString(out, text);
+    appendString(out, text, form);
     return out;
 }
 

@@ -14,7 +14,8 @@
 //                  mapping is one to one; a text holding any other lone
 //                  surrogate names no bytes and is refused.
 // Every path the host hands to the page, and every path it takes from it,
-// goes through these.
+// goes through these (on Windows, where a name is UTF-16, through
+// wtf8_text.h instead).
 namespace quorrel::fs::name_text {
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when the byte

@@ -2,25 +2,20 @@
 
 #include <windows.h>
 
+#include "wtf8_text.h"
+
 namespace quorrel::fs {
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide text is UTF-16");
+
 std::wstring toWide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          size);
-    return wide;
+    const std::u16string text = wtf8::toUtf16(utf8);
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
 }
 
 std::string fromWide(const wchar_t* text, int length) {
-    if (length < 0) length = static_cast<int>(wcslen(text));
-    if (length == 0) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
+    const std::size_t size = length < 0 ? wcslen(text) : static_cast<std::size_t>(length);
+    return wtf8::fromUtf16({reinterpret_cast<const char16_t*>(text), size});
 }
 
 std::wstring toSystemPath(const std::string& utf8) {

@@ -4,9 +4,10 @@
 
 namespace quorrel::fs {
 
+// Names and paths between the system's UTF-16 and the host's WTF-8 (see
+// wtf8_text.h): an unpaired surrogate in a name comes and goes as it is.
 std::wstring toWide(const std::string& utf8);
 
-// Unpaired surrogates in a system name become U+FFFD.
 std::string fromWide(const wchar_t* text, int length = -1);
 
 // A path as the system's wide functions take it. One too long for MAX_PATH

@@ -21,7 +21,8 @@ TEST(JsonText, QuotesTextAndEscapesInvalidBytesAsThePagesText) {
         {"cut \xE4\xB8", R"("cut \udce4\udcb8")"},
         {"surrogate \xED\xA0\x80", R"("surrogate \udced\udca0\udc80")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(json::quoted(c.text), c.json) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(json::quoted(c.text, json::NameForm::Bytes), c.json) << c.text;
 }
 
 TEST(JsonText, WritesRecordsWithTheirKeys) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "../fs/file_commands.h"
+#include "../fs/json_text.h"
 #include "../fs/wide_text_windows.h"
 #include "test_support.h"
 
@@ -21,21 +23,25 @@ std::string repeated(const std::string& text, int times) {
     return out;
 }
 
-TEST(WideText, RoundTripsChineseAndEmojiAndMarksUnpairedSurrogates) {
+// A name from the system, as the host holds it and as the page receives it.
+TEST(WideText, RoundTripsChineseEmojiAndUnpairedSurrogates) {
     const struct {
         std::wstring wide;
         std::string utf8;
+        std::string json;
     } cases[] = {
-        {L"plain.txt", "plain.txt"},
-        {L"\u4E2D\u6587 \U0001F600.txt", "中文 😀.txt"},
-        {std::wstring{L'x', wchar_t(0xD800), L'y'}, "x\xEF\xBF\xBDy"},
-        {std::wstring{L'x', wchar_t(0xDC00)}, "x\xEF\xBF\xBD"},
+        {L"plain.txt", "plain.txt", R"("plain.txt")"},
+        {L"\u4E2D\u6587 \U0001F600.txt", "中文 😀.txt", "\"中文 😀.txt\""},
+        {std::wstring{L'x', wchar_t(0xD800), L'y'}, "x\xED\xA0\x80y", R"("x\ud800y")"},
+        {std::wstring{L'x', wchar_t(0xDC00)}, "x\xED\xB0\x80", R"("x\udc00")"},
+        {std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}, "\xED\xB8\x80\xED\xA0\xBD",
+         R"("\ude00\ud83d")"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fromWide(c.wide.c_str(), static_cast<int>(c.wide.size())), c.utf8);
-        if (c.utf8.find("\xEF\xBF\xBD") == std::string::npos) {
-            EXPECT_EQ(toWide(c.utf8), c.wide);
-        }
+        const std::string utf8 = fromWide(c.wide.c_str(), static_cast<int>(c.wide.size()));
+        EXPECT_EQ(utf8, c.utf8);
+        EXPECT_EQ(toWide(utf8), c.wide);
+        EXPECT_EQ(json::quoted(utf8), c.json);
     }
 }
 
@@ -109,20 +115,37 @@ TEST(NamesWindows, TheLongestNonAsciiNamesSkippedUnderWine) {
     EXPECT_EQ(testing::readFile(a), "A");
 }
 
-TEST(NamesWindows, AnUnpairedSurrogateIsListedAsReplacementCharacterSkippedUnderWine) {
+// Two files whose names differ only in an unpaired surrogate stay two files,
+// each listed, renamed and renamed back under its own name.
+TEST(NamesWindows, UnpairedSurrogatesPassThroughAsTheyAreSkippedUnderWine) {
     if (testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine cannot keep an unpaired surrogate in a name on a Linux file system";
     }
     TempDir dir;
-    const std::wstring name = toWide(dir.path()) + L"\\x" + wchar_t(0xD800) + L"y.txt";
-    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ::CloseHandle(file);
+    const std::string names[] = {"x\xED\xA0\x80y.txt", "x\xED\xB0\x80y.txt"};
+    for (const std::string& name : names) {
+        const std::wstring path = toWide(dir / name);
+        HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+        ::CloseHandle(file);
+    }
     const auto listed = readDir(dir.path());
     ASSERT_TRUE(listed.ok()) << listed.error();
-    ASSERT_EQ(listed.value().files.size(), 1u);
-    EXPECT_EQ(listed.value().files[0].name, "x\xEF\xBF\xBDy.txt");
-    ::DeleteFileW(name.c_str());
+    std::vector<std::string> listedNames;
+    for (const FileInfo& file : listed.value().files) listedNames.push_back(file.name);
+    std::sort(listedNames.begin(), listedNames.end());
+    EXPECT_EQ(listedNames, std::vector<std::string>(std::begin(names), std::end(names)));
+
+    const std::string renamedName = "z\xED\xAF\xBF.txt";
+    const auto renamed = renameFile(dir / names[0], renamedName);
+    ASSERT_TRUE(renamed.ok()) << renamed.error();
+    EXPECT_EQ(::GetFileAttributesW(toWide(dir / names[0]).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(toWide(dir / renamedName).c_str()), INVALID_FILE_ATTRIBUTES);
+    const auto undone = undoRename(dir / names[0], dir / renamedName);
+    ASSERT_TRUE(undone.ok()) << undone.error();
+    for (const std::string& name : names)
+        EXPECT_NE(::GetFileAttributesW(toWide(dir / name).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Windows compares names without letter case: a name that differs from a
