@@ -2,7 +2,7 @@
 // rules give it. A pass runs over the whole list after every change to the
 // files, the filters or the rules; there is no cache between passes.
 //
-// A pass is a numbered job. It runs in slices of about 50 ms and yields to the
+// A pass is a numbered job. It runs in slices of about 30 ms and yields to the
 // page between them, so a slow script never freezes the window; a newer pass
 // abandons the one in flight, and whoever needs current rows (execution, the
 // "刷新" button) awaits the latest pass and gets its outcome.
@@ -68,8 +68,11 @@ interface NameEngine {
   ): Pick<FileOutcome, 'newName' | 'missing' | 'cleaned' | 'unrepaired'>
 }
 
-/** How long a pass works before it lets the page draw and handle input. */
-export const PASS_SLICE_MS = 50
+/**
+ * How long a pass works before it lets the page draw and handle input: with a
+ * collection of the page's garbage on top, still well within 100 ms.
+ */
+export const PASS_SLICE_MS = 30
 
 /** How a pass ended. */
 export type PassOutcome =
@@ -202,14 +205,27 @@ type Row = { -readonly [K in keyof PreviewRow]: PreviewRow[K] }
 class RowKeeper {
   private files: readonly FileEntry[] | null = null
   private rowAt: (Row | undefined)[] = []
+  /** Whether a pass has shown rows of rowAt: until then a pass may make them in slices. */
+  private shown = false
 
-  rowsFor(files: readonly FileEntry[], { positions, newNames }: PassNames): Row[] {
+  /**
+   * The rows of a pass. The first pass over a list makes a record for every
+   * file, in slices (null once `stillWanted` says no after a slice);
+   * later passes write their names into the rows in one go, so that rows
+   * shown never hold the names of a pass given up half way.
+   */
+  rowsFor(
+    files: readonly FileEntry[],
+    { positions, newNames }: PassNames,
+    stillWanted: () => boolean = () => true,
+  ): Row[] | null | Promise<Row[] | null> {
     if (files !== this.files) {
       this.files = files
       this.rowAt = []
+      this.shown = false
     }
     const rows = new Array<Row>(positions.length)
-    for (let k = 0; k < positions.length; k++) {
+    const place = (k: number) => {
       const position = positions[k] as number
       const newName = newNames[k] as string
       let row = this.rowAt[position]
@@ -228,6 +244,17 @@ class RowKeeper {
       }
       rows[k] = row
     }
+    const steps = this.placing(rows, place)
+    return this.shown ? runToEnd(steps) : finishSliced(steps, PASS_SLICE_MS, stillWanted)
+  }
+
+  /** Places every row, pausing after every 1024. */
+  private *placing(rows: Row[], place: (k: number) => void): Generator<void, Row[], void> {
+    for (let k = 0; k < rows.length; k++) {
+      if (k % 1024 === 1023) yield
+      place(k)
+    }
+    this.shown = true
     return rows
   }
 }
@@ -549,7 +576,9 @@ export function usePreview({
       )
       // A newer pass took over; its outcome is the one that counts.
       if (names === null) return await latest
-      const rows = rowKeeper.rowsFor(files, names)
+      const making = rowKeeper.rowsFor(files, names, stillWanted)
+      const rows = making instanceof Promise ? await making : making
+      if (rows === null) return await latest
       namesBeforeLook.clear()
       longPass =
         performance.now() - started > PASS_SLICE_MS ? { files, filters: filterText, rows } : null
