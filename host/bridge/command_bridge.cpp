@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -32,10 +33,26 @@ Reply fromDone(const fs::Done& done) {
     return done.ok() ? Reply{true, {}, QJsonValue(QJsonValue::Null)} : failure(done.error());
 }
 
+// Files a part of a listing holds: some 1.5 MB of JSON, a few milliseconds of the page's parsing.
+constexpr std::size_t kFilesPerPart = 10000;
+
 Reply readDir(const Arguments& args, Progress& filesSoFar) {
-    const auto listing = fs::readDir(args[0], &filesSoFar);
+    auto listing = fs::readDir(args[0], &filesSoFar);
     if (!listing.ok()) return failure(listing.error());
-    return {true, fs::json::fromListing(listing.value()), {}};
+    fs::Listing& whole = listing.value();
+    Reply reply{true, {}, {}, {}};
+    // Every part but the last, in order; the last goes with the skipped and caseless folders.
+    std::size_t start = 0;
+    for (; whole.files.size() - start > kFilesPerPart; start += kFilesPerPart) {
+        fs::Listing part;
+        part.files.assign(
+            std::make_move_iterator(whole.files.begin() + std::ptrdiff_t(start)),
+            std::make_move_iterator(whole.files.begin() + std::ptrdiff_t(start + kFilesPerPart)));
+        reply.parts.push_back(fs::json::fromListing(part));
+    }
+    whole.files.erase(whole.files.begin(), whole.files.begin() + std::ptrdiff_t(start));
+    reply.json = fs::json::fromListing(whole);
+    return reply;
 }
 
 Reply folderIgnoresCase(const Arguments& args) {
@@ -221,13 +238,19 @@ std::variant<Arguments, QString> readArguments(const Command& command, const QJs
     return values;
 }
 
-void appendAnswer(QByteArray& lines, std::int64_t id, bool ok, std::string_view json) {
+// "<id> <flag> <JSON>": the flag is 1 or 0 for the answer, + for a part ahead of it.
+void appendLine(QByteArray& lines, std::int64_t id, std::string_view flag, std::string_view json) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
     lines.append(digits, end - digits);
-    lines.append(ok ? " 1 " : " 0 ");
+    lines.append(flag.data(), qsizetype(flag.size()));
     lines.append(json.data(), qsizetype(json.size()));
     lines.append('\n');
+}
+
+void appendAnswer(QByteArray& lines, std::int64_t id, const Reply& reply) {
+    for (const std::string& part : reply.parts) appendLine(lines, id, " + ", part);
+    appendLine(lines, id, reply.ok ? " 1 " : " 0 ", reply.json);
 }
 
 // The page numbers its calls with whole numbers; anything else cannot be answered.
@@ -547,7 +570,7 @@ void Dispatcher::deliver(const std::vector<Answer>& answers) {
                 list.append(QJsonArray{double(answer.id), answer.reply.ok, answer.reply.value});
                 break;
             case Delivery::PageScheme:
-                appendAnswer(lines, answer.id, answer.reply.ok, answer.reply.json);
+                appendAnswer(lines, answer.id, answer.reply);
                 break;
         }
     }

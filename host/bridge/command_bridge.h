@@ -64,11 +64,15 @@ enum class Delivery { Message, PageScheme };
 
 // The answer of one call. A success carries value when its command's answers
 // travel as a Message and json (the result as JSON text) when they travel by
-// the PageScheme; a failure carries its error text as a string value.
+// the PageScheme; a failure carries its error text as a string value. A long
+// PageScheme answer comes in parts: each part an object whose lists lead the
+// same lists of json, sent ahead of it, so that the page parses and takes a
+// listing a part at a time between its frames.
 struct Reply {
     bool ok = false;
     std::string json;
     QJsonValue value;
+    std::vector<std::string> parts;
 };
 
 struct Command {

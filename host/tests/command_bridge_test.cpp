@@ -12,6 +12,7 @@
 #include <map>
 
 #include "../bridge/answer_queue.h"
+#include "../fs/file_commands.h"
 #include "../fs/read_dir_fault.h"
 #include "qt_test_application.h"
 #include "test_support.h"
@@ -23,6 +24,7 @@ struct Answer {
     bool ok = false;
     QJsonValue value;
     bool listed = false;  // came in a list of values, not as a text line
+    int parted = 0;       // 1 when parts came ahead of it
 };
 
 class CommandBridgeTest : public ::testing::Test {
@@ -30,10 +32,17 @@ protected:
     static void SetUpTestSuite() { testing::ensureQtTestApplication(); }
 
     // Reads answers into `answers`, failing on a line that is not
-    // "<id> <1|0> <JSON>", on a listed answer that is not [id, ok, value], and
-    // on a second answer for one id.
+    // "<id> <1|0|+> <JSON>", on a listed answer that is not [id, ok, value], and
+    // on a second answer for one id. The lists of an answer's parts ("+") lead
+    // its own, as the page joins them.
     static void collect(const QJsonArray& listed, const QByteArray& lines,
                         std::map<qint64, Answer>& answers) {
+        std::map<qint64, QJsonObject> joined;
+        collect(listed, lines, answers, joined);
+    }
+
+    static void collect(const QJsonArray& listed, const QByteArray& lines,
+                        std::map<qint64, Answer>& answers, std::map<qint64, QJsonObject>& joined) {
         for (const QJsonValue& entry : listed) {
             const QJsonArray answer = entry.toArray();
             ASSERT_EQ(answer.size(), 3);
@@ -48,13 +57,36 @@ protected:
             ASSERT_GT(idEnd, 0) << line.toStdString();
             const qint64 id = line.left(idEnd).toLongLong();
             const QByteArray flag = line.mid(idEnd + 1, 2);
-            ASSERT_TRUE(flag == "1 " || flag == "0 ") << line.toStdString();
+            ASSERT_TRUE(flag == "1 " || flag == "0 " || flag == "+ ") << line.toStdString();
             QJsonParseError error;
             const QJsonDocument json =
                 QJsonDocument::fromJson("[" + line.mid(idEnd + 3) + "]", &error);
             ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
             ASSERT_EQ(answers.count(id), 0u) << "a second answer for " << id;
-            answers[id] = {flag == "1 ", json.array().at(0), false};
+            QJsonValue value = json.array().at(0);
+            QJsonObject& parts = joined[id];
+            if (flag == "+ ") {
+                ASSERT_TRUE(value.isObject()) << "a part is an object";
+                const QJsonObject part = value.toObject();
+                for (auto field = part.begin(); field != part.end(); ++field) {
+                    QJsonArray items = parts.value(field.key()).toArray();
+                    for (const QJsonValue& item : field.value().toArray()) items.append(item);
+                    parts[field.key()] = items;
+                }
+                continue;
+            }
+            if (!parts.isEmpty()) {
+                QJsonObject whole = value.toObject();
+                for (auto field = parts.begin(); field != parts.end(); ++field) {
+                    QJsonArray items = field.value().toArray();
+                    for (const QJsonValue& item : whole.value(field.key()).toArray()) {
+                        items.append(item);
+                    }
+                    whole[field.key()] = items;
+                }
+                value = whole;
+            }
+            answers[id] = {flag == "1 ", value, false, parts.isEmpty() ? 0 : 1};
         }
     }
 
@@ -168,6 +200,34 @@ TEST_F(CommandBridgeTest, ListsAFolderAsTheFileCodeWroteIt) {
     EXPECT_EQ(record.value("path").toString(), folder + "/s");
     EXPECT_EQ(record.value("size").toInt(), 2);
     EXPECT_EQ(record.value("is_dir"), QJsonValue(false));
+}
+
+TEST_F(CommandBridgeTest, SendsALongListingInPartsThatHoldEveryFileOnceInOrder) {
+    testing::TempDir dir;
+    constexpr int kFiles = 25000;
+    for (int i = 0; i < kFiles; ++i) dir.writeFile("f" + std::to_string(i));
+    dir.writeFile("s/last.txt");
+    const QString folder = QString::fromStdString(dir.path());
+
+    const auto answers = run(batchOf({call(4, "read_dir", QJsonObject{{"path", folder}})}));
+
+    ASSERT_TRUE(answers.at(4).ok);
+    EXPECT_EQ(answers.at(4).parted, 1) << "a listing this long comes in parts";
+    const QJsonObject listing = answers.at(4).value.toObject();
+    EXPECT_EQ(listing.value("skipped"), QJsonArray());
+    std::vector<std::string> listed;
+    for (const QJsonValue& record : listing.value("files").toArray()) {
+        const QJsonObject file = record.toObject();
+        listed.push_back(
+            (file.value("path").toString() + "/" + file.value("name").toString()).toStdString());
+    }
+    // The order the listing had in one piece, which the folder's own reading gives.
+    std::vector<std::string> whole;
+    const auto direct = fs::readDir(dir.path(), nullptr);
+    ASSERT_TRUE(direct.ok());
+    for (const auto& file : direct.value().files) whole.push_back(file.path + "/" + file.name);
+    EXPECT_EQ(listed.size(), std::size_t(kFiles + 1));
+    EXPECT_EQ(listed, whole);
 }
 
 // Nothing that touches the disk runs on the window's thread: only rejections

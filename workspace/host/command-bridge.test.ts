@@ -178,6 +178,53 @@ describe('the command bridge on the page', () => {
     expect(await good).toEqual({ ok: true, value: null })
   })
 
+  it('joins the parts of a long answer ahead of its own lists, in order, and settles the calls between', async () => {
+    const { host, invoke } = setup()
+    const listing = outcome(invoke('read_dir', { path: '/a' }))
+    const other = outcome(invoke('get_file_metadata', { path: '/b' }))
+    await nextTurn()
+    const [read, metadata] = host.batches[0]!.map(([id]) => id)
+    const file = (name: string) => ({ name, path: '/a', is_dir: false, size: 0, modified_at: 1 })
+
+    host.answer(1, [
+      `${read} + ${JSON.stringify({ files: [file('1'), file('2')], skipped: [], caseless: [] })}`,
+      `${metadata} 1 {"size":1,"modified_at":2}`,
+      `${read} + ${JSON.stringify({ files: [file('3')], skipped: [], caseless: [] })}`,
+      `${read} 1 ${JSON.stringify({ files: [file('4')], skipped: [{ path: '/a/s', error: 'e' }], caseless: ['/a'] })}`,
+    ])
+
+    expect(await listing).toEqual({
+      ok: true,
+      value: {
+        files: ['1', '2', '3', '4'].map(file),
+        skipped: [{ path: '/a/s', error: 'e' }],
+        caseless: ['/a'],
+      },
+    })
+    expect(await other).toEqual({ ok: true, value: { size: 1, modified_at: 2 } })
+  })
+
+  it.each([
+    ['a part that is not JSON', (id: number) => [`${id} + {"files":[`, `${id} 1 {"files":[]}`]],
+    ['a part that is no object', (id: number) => [`${id} + [1]`, `${id} 1 {"files":[]}`]],
+    ['an answer that is no object', (id: number) => [`${id} + {"files":[1]}`, `${id} 1 [2]`]],
+    ['a list that is no list', (id: number) => [`${id} + {"files":[1]}`, `${id} 1 {"files":2}`]],
+  ])('rejects a call with %s once, and settles the others', async (_, badLines) => {
+    const { host, call, invoke } = setup()
+    const bad = settledOnce((settle) => call('read_dir', { path: '/a' }, settle))
+    const good = outcome(invoke('rename_file', { oldPath: '/a/x', newName: 'y' }))
+    await nextTurn()
+    const [badId, goodId] = host.batches[0]!.map(([id]) => id)
+
+    host.answer(1, [...badLines(badId!), `${goodId} 1 null`])
+
+    const rejected = await bad.outcome
+    expect(rejected.ok).toBe(false)
+    expect(rejected.value).toMatch(/^invalid answer from the host for read_dir: /)
+    expect(await good).toEqual({ ok: true, value: null })
+    expect(bad.told()).toBe(1)
+  })
+
   it('rejects a call whose listed answer has no outcome, and settles the others', async () => {
     const { host, invoke } = setup()
     const bad = outcome(invoke('get_file_metadata', { path: '/a' }))
@@ -233,6 +280,7 @@ describe('the command bridge on the page', () => {
     host.failRead(2)
     host.answer(1, [`${id} 1 null`])
     expect(await first).toEqual({ ok: true, value: null })
+    await nextTurn()
     expect(host.acknowledgements).toEqual([0, 0, 0, 1])
 
     const second = outcome(invoke('rename_file', { oldPath: '/a/2', newName: '3' }))

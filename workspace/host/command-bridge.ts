@@ -6,7 +6,10 @@
 // of renames) come in a channel message, as [id, ok, value]; a folder listing
 // waits at the host, which says so with answersReady, and the page reads it as
 // plain text from its own scheme, one line per call:
-// "<id> <1|0> <result or error as JSON>".
+// "<id> <1|0> <result or error as JSON>". A long answer (a listing of a million
+// files) comes in parts ahead of it, "<id> + <object>", each object's lists
+// leading the same lists of the answer; the page parses them a few at a time,
+// drawing between them.
 // Either way the JSON is written once, by the host, and read once, here.
 // Answers to calls in flight together may arrive in any order; the id matches
 // each one to its call.
@@ -14,7 +17,12 @@
 /** How a call ended: with its result (`ok`), or with the host's error. */
 export type SettleCall = (ok: boolean, answer: unknown) => void
 
-type PendingCall = { settle: SettleCall; command: string }
+type PendingCall = {
+  settle: SettleCall
+  command: string
+  /** The lists of the parts read so far, by name, each a list of the parts' lists in order. */
+  parts?: Map<string, unknown[][]>
+}
 
 /**
  * Tells a call how it ended. A handler that throws is reported and goes no
@@ -47,6 +55,43 @@ export interface CommandBridgeOptions {
   /** A failed read of the answers is tried again this many times before every call in flight fails. */
   readAttempts?: number
   retryDelayMs?: number
+}
+
+/** How long the page settles answers before it draws. */
+const SETTLE_SLICE_MS = 30
+
+const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value)
+
+/** Keeps a part's lists, in order, to lead the answer's lists. */
+function keepPart(call: PendingCall, part: unknown): void {
+  if (!isRecord(part)) throw new Error('a part that is not an object')
+  call.parts ??= new Map()
+  for (const [name, items] of Object.entries(part)) {
+    if (!Array.isArray(items)) continue
+    const kept = call.parts.get(name)
+    if (kept) kept.push(items)
+    else call.parts.set(name, [items])
+  }
+}
+
+/** The answer with the lists of its parts ahead of its own. */
+function joinParts(parts: Map<string, unknown[][]>, answer: unknown): unknown {
+  if (!isRecord(answer)) throw new Error('parts ahead of an answer that is not an object')
+  const joined: Record<string, unknown> = { ...answer }
+  for (const [name, lists] of parts) {
+    const own = answer[name]
+    if (own !== undefined && !Array.isArray(own))
+      throw new Error(`parts ahead of ${name}, not a list`)
+    const items: unknown[] = []
+    // One at a time: a spread of a huge list into a call overflows the stack.
+    for (const list of lists) for (const item of list) items.push(item)
+    for (const item of own ?? []) items.push(item)
+    joined[name] = items
+  }
+  return joined
 }
 
 /** Runs a callback as a task of its own, after everything queued in this turn. */
@@ -135,14 +180,22 @@ export function createCommandBridge(
   function settleLine(line: string): void {
     const space = line.indexOf(' ')
     const idEnd = space < 0 ? line.length : space
-    const call = take(Number(line.slice(0, idEnd)))
-    if (!call) return
+    const id = Number(line.slice(0, idEnd))
     const flag = line.slice(idEnd + 1, idEnd + 3)
+    const call = flag === '+ ' ? pending.get(id) : take(id)
+    if (!call) return
     let value: unknown
     try {
+      if (flag === '+ ') {
+        keepPart(call, JSON.parse(line.slice(idEnd + 3)))
+        return
+      }
       if (flag !== '1 ' && flag !== '0 ') throw new Error(`no outcome in "${line.slice(0, 80)}"`)
       value = JSON.parse(line.slice(idEnd + 3))
+      if (call.parts && flag === '1 ') value = joinParts(call.parts, value)
     } catch (error) {
+      // A broken part fails its call at once: its answer, when it comes, finds no call.
+      if (flag === '+ ') pending.delete(id)
       tell(call, false, invalidAnswer(call, (error as Error).message))
       return
     }
@@ -160,14 +213,22 @@ export function createCommandBridge(
     }
   }
 
-  /** Settles every call answered in `text`; returns the number of its last group. */
-  function settleAnswers(text: string): number {
+  /**
+   * Settles every call answered in `text`, in order, drawing between slices
+   * of lines; returns the number of its last group.
+   */
+  async function settleAnswers(text: string): Promise<number> {
     let end = text.indexOf('\n')
     const lastGroup = Number(text.slice(0, end))
+    let sliceStart = performance.now()
     while (end >= 0 && end + 1 < text.length) {
       const start = end + 1
       end = text.indexOf('\n', start)
       settleLine(text.slice(start, end < 0 ? undefined : end))
+      if (performance.now() - sliceStart > SETTLE_SLICE_MS) {
+        await yieldToPage()
+        sliceStart = performance.now()
+      }
     }
     return Number.isSafeInteger(lastGroup) ? lastGroup : acknowledged
   }
@@ -207,7 +268,7 @@ export function createCommandBridge(
         }
         failures = 0
         const before = acknowledged
-        acknowledged = settleAnswers(text)
+        acknowledged = await settleAnswers(text)
         // The host keeps what it sent until a read acknowledges it: one more
         // read, so that a large answer (a folder listing) is not held there
         // until the next command.

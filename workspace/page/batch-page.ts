@@ -30,14 +30,24 @@ export function createBatchPage() {
     showPath: false,
     sort: { prop: '', order: null, natural: true } as SortConfig,
   })
-  const { preview, rowNotes, cleanedNotes, repairNotes, pass, recomputePreview, settledPreview } =
-    usePreview({
-      ruleSet,
-      filters: filters.filters,
-      view,
-    })
+  const {
+    preview,
+    rowNotes,
+    cleanedNotes,
+    repairNotes,
+    namesInView,
+    pass,
+    recomputePreview,
+    settledPreview,
+  } = usePreview({
+    ruleSet,
+    filters: filters.filters,
+    view,
+    // The table is made below; passes start once the page stands.
+    placesInView: () => table.placesInView(),
+  })
   const { imports, dropZone } = commands
-  const table = useFileTable({ items: preview, view })
+  const table = useFileTable({ items: preview, view, namesInView })
   const listActions = useListActions({ recomputePreview, table })
   const execution = useExecution({ preview, rowNotes, settledPreview })
   const ruleFiles = useRuleFiles({

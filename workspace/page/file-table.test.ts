@@ -147,6 +147,50 @@ describe('the file table', () => {
   })
 })
 
+describe('the rows in view, for names written ahead of a pass', () => {
+  const bySize: SortConfig = { prop: 'size', order: 'descending' }
+  it.each([
+    ['unsorted', { prop: '', order: null } as SortConfig, 'preview', true],
+    ['sorted by size', bySize, 'preview', true],
+    [
+      'sorted by the new name',
+      { prop: 'newName', order: 'ascending' } as SortConfig,
+      'preview',
+      false,
+    ],
+    ['in the affected view', { prop: '', order: null } as SortConfig, 'affected', false],
+  ] as const)("%s: the places of the drawn rows among the preview's", (_, sort, mode, placed) => {
+    const items = rows(450)
+    const { table, view } = setup(items, { ...sort })
+    view.mode = mode
+    const places = table.placesInView()
+    if (!placed) {
+      expect(places).toBeNull()
+      return
+    }
+    expect(places?.map((k) => items[k])).toEqual(table.displayedRows.value)
+  })
+
+  it('stays right when a new pass keeps the order, and redraws when names are written', async () => {
+    const items = rows(300)
+    const namesInView = shallowRef(0)
+    const preview = shallowRef<readonly PreviewRow[]>(items)
+    const view = reactive({
+      mode: 'preview' as const,
+      sort: { prop: 'size', order: 'ascending' } as SortConfig,
+    })
+    const table = effectScope().run(() => useFileTable({ items: preview, view, namesInView }))!
+    const drawn = table.displayedRows.value
+    preview.value = items.slice()
+    await nextTick()
+    expect(table.placesInView()?.map((k) => preview.value[k])).toEqual(table.displayedRows.value)
+    const before = table.displayedRows.value
+    namesInView.value++
+    expect(table.displayedRows.value).not.toBe(before)
+    expect(table.displayedRows.value).toEqual(drawn)
+  })
+})
+
 describe('sorting the whole shown set', () => {
   // 10,000 files in no order of any column, with repeated sizes and times, a
   // third of them changed, under a few folders.

@@ -46,8 +46,14 @@ export function sortRows<Row extends PreviewRow>(
   rows: readonly Row[],
   sort: SortConfig,
 ): readonly Row[] {
+  const places = sortedPlaces(rows, sort)
+  return places ? places.map((k) => rows[k] as Row) : rows
+}
+
+/** The places of the rows in sortRows's order; null when the sort keeps them as they are. */
+function sortedPlaces(rows: readonly PreviewRow[], sort: SortConfig): number[] | null {
   const { prop, order, natural = false } = sort
-  if (!prop || !order) return rows
+  if (!prop || !order) return null
   const direction = order === 'descending' ? -1 : 1
   const values = rows.map((row) => valueOf(row, prop))
   const places = values.map((_, k) => k)
@@ -61,7 +67,7 @@ export function sortRows<Row extends PreviewRow>(
     }
     return (left > right ? 1 : -1) * direction
   })
-  return places.map((k) => rows[k] as Row)
+  return places
 }
 
 /** Whether two lists hold the same row records in the same order. */
@@ -75,9 +81,14 @@ export interface FileTableOptions {
   /** The preview rows. */
   items: Readonly<Ref<readonly PreviewRow[]>>
   view: { mode: 'preview' | 'affected'; sort: SortConfig }
+  /** Counts the times the preview wrote new names into the rows in view ahead of its pass. */
+  namesInView?: Readonly<Ref<number>>
 }
 
-export function useFileTable({ items, view }: FileTableOptions) {
+/** The most rows in view whose names the preview writes ahead of its pass. */
+export const MOST_ROWS_IN_VIEW = 5000
+
+export function useFileTable({ items, view, namesInView = ref(0) }: FileTableOptions) {
   const shownRows = computed(() =>
     view.mode === 'affected' ? items.value.filter(isChanged) : items.value,
   )
@@ -91,8 +102,13 @@ export function useFileTable({ items, view }: FileTableOptions) {
    * sorted again on every keystroke (a new array all the same, which redraws
    * the new names).
    */
-  let lastSort: { shown: readonly PreviewRow[]; sort: SortConfig; sorted: readonly PreviewRow[] } =
-    { shown: [], sort: { prop: '', order: null }, sorted: [] }
+  let lastSort: {
+    shown: readonly PreviewRow[]
+    sort: SortConfig
+    sorted: readonly PreviewRow[]
+    /** The places of the sorted rows among the shown ones; null in the shown order. */
+    places: readonly number[] | null
+  } = { shown: [], sort: { prop: '', order: null }, sorted: [], places: null }
   const sortedRows = computed(() => {
     const shown = shownRows.value
     const sort = { prop: view.sort.prop, order: view.sort.order, natural: view.sort.natural }
@@ -104,10 +120,12 @@ export function useFileTable({ items, view }: FileTableOptions) {
       sort.natural === last.sort.natural &&
       sameRows(shown, last.shown)
     ) {
+      lastSort = { ...last, shown }
       return last.sorted.slice()
     }
-    const sorted = sortRows(shown, sort)
-    lastSort = { shown, sort, sorted }
+    const places = sortedPlaces(shown, sort)
+    const sorted = places ? places.map((k) => shown[k] as PreviewRow) : shown
+    lastSort = { shown, sort, sorted, places }
     return sorted
   })
 
@@ -118,7 +136,27 @@ export function useFileTable({ items, view }: FileTableOptions) {
   const rewinds = ref(0)
   let loadTimer: ReturnType<typeof setTimeout> | undefined
 
-  const displayedRows = computed(() => sortedRows.value.slice(0, loadedCount.value))
+  const displayedRows = computed(() => {
+    // New names written into the rows in view draw them again.
+    void namesInView.value
+    return sortedRows.value.slice(0, loadedCount.value)
+  })
+
+  /**
+   * The places among the preview's rows of the rows the table draws, while
+   * they and their order do not hang on the new names (every row shown, sorted
+   * by another column than the new name); null otherwise, or when more than
+   * MOST_ROWS_IN_VIEW are drawn.
+   */
+  function placesInView(): readonly number[] | null {
+    if (view.mode !== 'preview' || (view.sort.order && view.sort.prop === 'newName')) return null
+    const count = Math.min(loadedCount.value, items.value.length)
+    if (count > MOST_ROWS_IN_VIEW) return null
+    void sortedRows.value
+    const { shown, places } = lastSort
+    if (shown !== items.value) return null
+    return places ? places.slice(0, count) : Array.from({ length: count }, (_, k) => k)
+  }
 
   // Selection, keyed by the file so that it names files, not row objects.
   const allSelected = ref(false)
@@ -206,6 +244,7 @@ export function useFileTable({ items, view }: FileTableOptions) {
   return {
     shownRows,
     displayedRows,
+    placesInView,
     loadedCount,
     loading,
     rewinds,

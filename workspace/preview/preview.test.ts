@@ -19,11 +19,11 @@ async function settle() {
   for (let i = 0; i < 3; i++) await nextTick()
 }
 
-function setup() {
+function setup(placesInView?: () => readonly number[] | null) {
   const scope = effectScope()
   const ruleSet = reactive(createDefaultRuleSet())
   const filters = ref<FilterCondition[]>([])
-  const page = scope.run(() => usePreview({ ruleSet, filters }))!
+  const page = scope.run(() => usePreview({ ruleSet, filters, placesInView }))!
   return { ...page, ruleSet, filters, scope }
 }
 
@@ -155,5 +155,51 @@ describe('usePreview', () => {
     expect(preview.value[59]?.newName).toBe('new_f59')
     // The old pass stopped part of the way through.
     expect(FakeRenameEngine.slowNames).toBeLessThan(120)
+  })
+
+  it('after a long pass, writes the names of the rows in view first, then every name with the pass', async () => {
+    const store = useFileStore()
+    store.addFiles(Array.from({ length: 40 }, (_, i) => entry(`f${i}`)))
+    let inView: readonly number[] | null = [0, 1, 7]
+    const { preview, ruleSet, filters, namesInView, settledPreview } = setup(() => inView)
+    await settle()
+    Object.assign(ruleSet.customJS, { enabled: true, code: 'old_' })
+    await settle()
+    await settledPreview()
+    const looks = namesInView.value
+
+    ruleSet.customJS.code = 'new_'
+    await settle()
+    const rows = preview.value
+    const names = () => rows.map((row) => row.newName)
+    expect(namesInView.value).toBe(looks + 1)
+    expect(names().filter((name) => name.startsWith('new_'))).toEqual([
+      'new_f0',
+      'new_f1',
+      'new_f7',
+    ])
+    await settledPreview()
+    expect(preview.value.map((row) => row.newName)).toEqual(
+      Array.from({ length: 40 }, (_, i) => `new_f${i}`),
+    )
+
+    // Other filters place the files elsewhere: no names ahead of the pass.
+    filters.value.push({
+      type: 'exclude',
+      field: 'extension',
+      condition: 'equals',
+      value: 'png',
+      ignoreCase: true,
+    })
+    ruleSet.customJS.code = 'other_'
+    await settle()
+    expect(preview.value[0]?.newName).toBe('new_f0')
+    await settledPreview()
+    inView = null
+    ruleSet.customJS.code = 'last_'
+    await settle()
+    expect(preview.value[0]?.newName).toBe('other_f0')
+    expect((await settledPreview()).kind).toBe('done')
+    expect(preview.value[0]?.newName).toBe('last_f0')
   })
 })

@@ -2,15 +2,21 @@
 // rules give it. A pass runs over the whole list after every change to the
 // files, the filters or the rules; there is no cache between passes.
 //
-// A pass is a numbered job. It runs in slices of about 50 ms and yields to the
+// A pass is a numbered job. It runs in slices of about 30 ms and yields to the
 // page between them, so a slow script never freezes the window; a newer pass
 // abandons the one in flight, and whoever needs current rows (execution, the
 // "刷新" button) awaits the latest pass and gets its outcome.
+//
+// After a long pass, the next one first writes the new names of the rows the
+// table draws into them, so that a keystroke shows within a frame; the rest
+// follow with the pass. Only a pass that ends makes rows that count (for
+// "执行" too): a pass that fails puts back the names its first look wrote.
 
 import {
   getCurrentScope,
   onScopeDispose,
   reactive,
+  ref,
   shallowRef,
   toRaw,
   watch,
@@ -62,8 +68,11 @@ interface NameEngine {
   ): Pick<FileOutcome, 'newName' | 'missing' | 'cleaned' | 'unrepaired'>
 }
 
-/** How long a pass works before it lets the page draw and handle input. */
-export const PASS_SLICE_MS = 50
+/**
+ * How long a pass works before it lets the page draw and handle input: with a
+ * collection of the page's garbage on top, still well within 100 ms.
+ */
+export const PASS_SLICE_MS = 30
 
 /** How a pass ended. */
 export type PassOutcome =
@@ -196,14 +205,27 @@ type Row = { -readonly [K in keyof PreviewRow]: PreviewRow[K] }
 class RowKeeper {
   private files: readonly FileEntry[] | null = null
   private rowAt: (Row | undefined)[] = []
+  /** Whether a pass has shown rows of rowAt: until then a pass may make them in slices. */
+  private shown = false
 
-  rowsFor(files: readonly FileEntry[], { positions, newNames }: PassNames): PreviewRow[] {
+  /**
+   * The rows of a pass. The first pass over a list makes a record for every
+   * file, in slices (null once `stillWanted` says no after a slice);
+   * later passes write their names into the rows in one go, so that rows
+   * shown never hold the names of a pass given up half way.
+   */
+  rowsFor(
+    files: readonly FileEntry[],
+    { positions, newNames }: PassNames,
+    stillWanted: () => boolean = () => true,
+  ): Row[] | null | Promise<Row[] | null> {
     if (files !== this.files) {
       this.files = files
       this.rowAt = []
+      this.shown = false
     }
-    const rows = new Array<PreviewRow>(positions.length)
-    for (let k = 0; k < positions.length; k++) {
+    const rows = new Array<Row>(positions.length)
+    const place = (k: number) => {
       const position = positions[k] as number
       const newName = newNames[k] as string
       let row = this.rowAt[position]
@@ -222,6 +244,17 @@ class RowKeeper {
       }
       rows[k] = row
     }
+    const steps = this.placing(rows, place)
+    return this.shown ? runToEnd(steps) : finishSliced(steps, PASS_SLICE_MS, stillWanted)
+  }
+
+  /** Places every row, pausing after every 1024. */
+  private *placing(rows: Row[], place: (k: number) => void): Generator<void, Row[], void> {
+    for (let k = 0; k < rows.length; k++) {
+      if (k % 1024 === 1023) yield
+      place(k)
+    }
+    this.shown = true
     return rows
   }
 }
@@ -304,6 +337,11 @@ export interface PreviewOptions {
   view?: TableOrder
   /** Reads the files' metadata; the host's read_metadata by default. */
   readMetadata?: ReadMetadata
+  /**
+   * The places among the rows of the last pass of the rows the table draws,
+   * while their order does not hang on the new names; null otherwise.
+   */
+  placesInView?: () => readonly number[] | null
 }
 
 /** The host's readings, with a file that has none as null. */
@@ -353,6 +391,7 @@ export function usePreview({
   filters,
   view,
   readMetadata = readFromHost,
+  placesInView = () => null,
 }: PreviewOptions) {
   const fileStore = useFileStore()
   const preview = shallowRef<readonly PreviewRow[]>([])
@@ -372,6 +411,12 @@ export function usePreview({
   /** The character conversions' results, kept from pass to pass while their settings hold. */
   const conversionCache = new ConversionCache()
   const rowKeeper = new RowKeeper()
+  /** Counts the first looks that wrote new names into the rows in view. */
+  const namesInView = ref(0)
+  /** The last pass that ended, when it was long: its list, filters and rows. */
+  let longPass: { files: readonly FileEntry[]; filters: string; rows: readonly Row[] } | null = null
+  /** The names of the last pass that ended, of the rows a first look has written since. */
+  const namesBeforeLook = new Map<Row, string>()
   const metadata = new MetadataCache()
   let metadataFiles: readonly FileEntry[] | null = null
   /** A list whose every file's metadata is known: its passes need not look, and find it by place. */
@@ -443,9 +488,47 @@ export function usePreview({
     }
   }
 
+  /**
+   * Writes the new names of the rows in view into them, when the last pass was
+   * long and numbered the same files the same way: the same list, the same
+   * filters, list order, and no metadata to wait for.
+   */
+  function lookAhead(files: readonly FileEntry[], filterText: string, rules: RuleSet): boolean {
+    const last = longPass
+    if (last === null || last.files !== files || last.filters !== filterText) return false
+    if (rules.numberByTableOrder || ruleSetUsesMetadata(rules)) return false
+    const places = placesInView()
+    if (places === null || places.length === 0) return false
+    const engine = new RenameEngine(rules, { nameSystem: nameSystem(), conversionCache })
+    try {
+      for (const k of places) {
+        const row = last.rows[k]
+        if (row === undefined) continue
+        const { newName } = engine.processFile(row.name, k, row.lastModified)
+        if (!namesBeforeLook.has(row)) namesBeforeLook.set(row, row.newName)
+        row.newName = newName
+      }
+    } catch {
+      // The pass meets the same failure and reports it.
+      putBackNames()
+      return false
+    }
+    namesInView.value++
+    return true
+  }
+
+  function putBackNames(): void {
+    if (namesBeforeLook.size === 0) return
+    for (const [row, name] of namesBeforeLook) row.newName = name
+    namesBeforeLook.clear()
+    namesInView.value++
+  }
+
   async function runPass(number: number): Promise<PassOutcome> {
     const files = fileStore.files
     if (files.length === 0) {
+      longPass = null
+      namesBeforeLook.clear()
       preview.value = []
       rowNotes.value = new Map()
       cleanedNotes.value = new Map()
@@ -463,6 +546,11 @@ export function usePreview({
       if (!characterConversionReady(rules.convert) && !(await loadConversions(rules, stillWanted)))
         return await latest
       pass.total = files.length
+      const filterText = JSON.stringify(toRaw(filters.value))
+      if (lookAhead(files, filterText, rules)) {
+        await afterNextFrame()
+        if (!stillWanted()) return await latest
+      }
       const started = performance.now()
       const engine = new RenameEngine(rules, { nameSystem: nameSystem(), conversionCache })
       const names = await computeNewNames(
@@ -488,7 +576,12 @@ export function usePreview({
       )
       // A newer pass took over; its outcome is the one that counts.
       if (names === null) return await latest
-      const rows = rowKeeper.rowsFor(files, names)
+      const making = rowKeeper.rowsFor(files, names, stillWanted)
+      const rows = making instanceof Promise ? await making : making
+      if (rows === null) return await latest
+      namesBeforeLook.clear()
+      longPass =
+        performance.now() - started > PASS_SLICE_MS ? { files, filters: filterText, rows } : null
       // A long list shows its new names first and its conflicts a moment
       // later: the marks cost as much again as the names. The pass is done,
       // and "执行" goes on, only once they are found.
@@ -513,6 +606,7 @@ export function usePreview({
       return { kind: 'done', rows }
     } catch (error) {
       console.error('预览计算失败:', error)
+      if (number === passCount) putBackNames()
       return { kind: 'failed', error }
     } finally {
       if (number === passCount) pass.running = false
@@ -571,6 +665,7 @@ export function usePreview({
     rowNotes,
     cleanedNotes,
     repairNotes,
+    namesInView,
     pass,
     recomputePreview,
     settledPreview,
