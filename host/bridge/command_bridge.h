@@ -72,7 +72,7 @@ struct Reply {
     bool ok = false;
     std::string json;
     QJsonValue value;
-    std::vector<std::string> parts;
+    std::vector<std::string> parts = {};
 };
 
 struct Command {
