@@ -157,6 +157,23 @@ describe('usePreview', () => {
     expect(FakeRenameEngine.slowNames).toBeLessThan(120)
   })
 
+  it('answers a pass that the page was left during, instead of waiting on it for ever', async () => {
+    const store = useFileStore()
+    store.addFiles(Array.from({ length: 60 }, (_, i) => entry(`f${i}`)))
+    const { ruleSet, settledPreview, scope } = setup()
+    await settle()
+    Object.assign(ruleSet.customJS, { enabled: true, code: 's_' })
+    await settle()
+    const awaited = settledPreview()
+    await new Promise((resume) => setTimeout(resume, 0)) // the first slice is done
+    scope.stop()
+    const outcome = await Promise.race([
+      awaited,
+      new Promise((resume) => setTimeout(() => resume('still waiting'), 5000)),
+    ])
+    expect(outcome).toEqual({ kind: 'left' })
+  })
+
   it('after a long pass, writes the names of the rows in view first, then every name with the pass', async () => {
     const store = useFileStore()
     store.addFiles(Array.from({ length: 40 }, (_, i) => entry(`f${i}`)))

@@ -79,6 +79,8 @@ export type PassOutcome =
   | { readonly kind: 'done'; readonly rows: readonly PreviewRow[] }
   /** The engine failed on a row; the previous rows stay shown. */
   | { readonly kind: 'failed'; readonly error: unknown }
+  /** The page was left before the pass ended: nothing of it is shown. */
+  | { readonly kind: 'left' }
 
 /** Resumes once the page has drawn what it holds now (at once where nothing is drawn). */
 const afterNextFrame = (): Promise<void> =>
@@ -539,17 +541,21 @@ export function usePreview({
     pass.total = files.length
     pass.done = 0
     const stillWanted = () => number === passCount && !disposed
+    // A pass no longer wanted answers with the newer pass's outcome, or, once the
+    // page is gone, with 'left': never with its own, which it would wait on for ever.
+    const superseded = (): Promise<PassOutcome> =>
+      disposed ? Promise.resolve({ kind: 'left' }) : latest
     try {
       const rules = toRaw(ruleSet)
       const usesMetadata = ruleSetUsesMetadata(rules)
-      if (usesMetadata && !(await readNeededMetadata(files, stillWanted))) return await latest
+      if (usesMetadata && !(await readNeededMetadata(files, stillWanted))) return await superseded()
       if (!characterConversionReady(rules.convert) && !(await loadConversions(rules, stillWanted)))
-        return await latest
+        return await superseded()
       pass.total = files.length
       const filterText = JSON.stringify(toRaw(filters.value))
       if (lookAhead(files, filterText, rules)) {
         await afterNextFrame()
-        if (!stillWanted()) return await latest
+        if (!stillWanted()) return await superseded()
       }
       const started = performance.now()
       const engine = new RenameEngine(rules, { nameSystem: nameSystem(), conversionCache })
@@ -575,10 +581,10 @@ export function usePreview({
         },
       )
       // A newer pass took over; its outcome is the one that counts.
-      if (names === null) return await latest
+      if (names === null) return await superseded()
       const making = rowKeeper.rowsFor(files, names, stillWanted)
       const rows = making instanceof Promise ? await making : making
-      if (rows === null) return await latest
+      if (rows === null) return await superseded()
       namesBeforeLook.clear()
       longPass =
         performance.now() - started > PASS_SLICE_MS ? { files, filters: filterText, rows } : null
@@ -588,7 +594,7 @@ export function usePreview({
       if (performance.now() - started > PASS_SLICE_MS / 2) {
         preview.value = rows
         await afterNextFrame()
-        if (number !== passCount || disposed) return await latest
+        if (number !== passCount || disposed) return await superseded()
       }
       // The rows keep their names until the search ends: a newer pass that
       // would write into them first makes this one stop at its next slice.
@@ -598,7 +604,7 @@ export function usePreview({
         stillWanted,
       )
       const notes = search instanceof Promise ? await search : search
-      if (notes === null) return await latest
+      if (notes === null) return await superseded()
       rowNotes.value = withMetadataNotes(notes, rows, names.metadataNotes)
       cleanedNotes.value = cleanedNotesOf(rows, names.metadataNotes, nameSystem())
       repairNotes.value = byRow(rows, names.repairNotes)

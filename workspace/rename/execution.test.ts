@@ -10,6 +10,7 @@ import { formatTimeLeft, journalPlan, useExecution } from './execution'
 import { planRenames } from './rename-plan'
 import { reduceSlashRuns } from '../paths/path-style'
 import { findRowNotes } from '../preview/conflicts'
+import type { PassOutcome } from '../preview/preview'
 import type { PreviewRow } from '../types'
 
 vi.mock('../host', async () => (await import('../test-support/fake-host')).fakeHost())
@@ -357,10 +358,10 @@ describe('executeBatch while a preview pass is in flight', () => {
     const preview = shallowRef<readonly PreviewRow[]>([row('a', 'stale', '/d')])
     let finishPass: () => void = () => {}
     const settledPreview = () =>
-      new Promise<void>((resolve) => {
+      new Promise<PassOutcome>((resolve) => {
         finishPass = () => {
           preview.value = [row('a', 'fresh', '/d')]
-          resolve()
+          resolve({ kind: 'done', rows: preview.value })
         }
       })
     const { executeBatch, progress } = useExecution({ preview, settledPreview })
@@ -372,6 +373,18 @@ describe('executeBatch while a preview pass is in flight', () => {
     await run
     expect(progress.waitingForPreview).toBe(false)
     expect(moveFile.mock.calls).toEqual([['/d/a', '/d/fresh']])
+  })
+
+  it('renames nothing when the page is left while its pass runs, and lets the run go', async () => {
+    const fileStore = useFileStore()
+    fileStore.addFiles([{ name: 'a', path: '/d', size: 1, lastModified: 1 }])
+    const preview = shallowRef<readonly PreviewRow[]>([row('a', 'stale', '/d')])
+    const settledPreview = async (): Promise<PassOutcome> => ({ kind: 'left' })
+    const { executeBatch, progress } = useExecution({ preview, settledPreview })
+    await executeBatch()
+    expect(progress.waitingForPreview).toBe(false)
+    expect(journalBegin).not.toHaveBeenCalled()
+    expect(moveFile).not.toHaveBeenCalled()
   })
 })
 

@@ -18,6 +18,7 @@ import { useFileStore } from '../list/file-store'
 import { useHistoryStore } from './history-store'
 import { errorText } from '../errors'
 import type { RowNotes } from '../preview/conflicts'
+import type { PassOutcome } from '../preview/preview'
 import { Locations } from '../paths/locations'
 import { hostPathStyle } from '../paths/path-style'
 import {
@@ -43,7 +44,7 @@ export interface ExecutionOptions {
   /** The conflicts the preview found for its rows. */
   rowNotes?: Readonly<ShallowRef<RowNotes>>
   /** The outcome of the latest preview pass, once it has settled. */
-  settledPreview?: () => Promise<unknown>
+  settledPreview?: () => Promise<PassOutcome>
 }
 
 /**
@@ -217,11 +218,14 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
   async function requestsToSend(): Promise<{ requests: RenameRequest[]; lacking: number } | null> {
     // Never rename from a pass that has not finished: wait for it, visibly.
     panel.waitForPreview(true)
+    let outcome: PassOutcome | undefined
     try {
-      await settledPreview?.()
+      outcome = await settledPreview?.()
     } finally {
       panel.waitForPreview(false)
     }
+    // The page was left while its pass ran: its rows are not what the user last saw.
+    if (outcome?.kind === 'left') return null
     const notes = rowNotes?.value
     const toSend: RenameRequest[] = []
     const conflicting: string[] = []
