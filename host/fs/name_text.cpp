@@ -1,36 +1,16 @@
 #include "name_text.h"
 
+#include "utf_units.h"
+
 namespace quorrel::fs::name_text {
 namespace {
 
+using utf_units::appendUtf8;
+using utf_units::isHighSurrogate;
+using utf_units::isLowSurrogate;
+
 constexpr char16_t kFirstEscape = 0xDC80;
 constexpr char16_t kLastEscape = 0xDCFF;
-
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -55,17 +35,7 @@ std::u16string toText(std::string_view bytes) {
             ++i;
             continue;
         }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        if (code < 0x10000) {
-            text += static_cast<char16_t>(code);
-        } else {
-            code -= 0x10000;
-            text += static_cast<char16_t>(0xD800 + (code >> 10));
-            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        }
+        utf_units::appendUtf16(text, utf_units::decodeUtf8(bytes, i, length));
         i += length;
     }
     return text;
@@ -95,9 +65,7 @@ std::optional<std::string> toBytes(std::u16string_view text) {
             bytes += static_cast<char>(unit);
         } else if (isHighSurrogate(unit)) {
             if (i + 1 == text.size() || !isLowSurrogate(text[i + 1])) return std::nullopt;
-            const char32_t code =
-                0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            appendUtf8(bytes, code);
+            appendUtf8(bytes, utf_units::pairedCode(unit, text[i + 1]));
             ++i;
         } else if (isLowSurrogate(unit)) {
             if (unit < kFirstEscape || unit > kLastEscape) return std::nullopt;

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace quorrel::fs::name_text {
 namespace {
 
-std::string hexUnits(std::u16string_view text) {
-    std::string out;
-    for (const char16_t unit : text) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", unsigned(unit));
-        out += buffer;
-    }
-    return out;
-}
+using testing::hexUnits;
 
 TEST(NameText, TurnsBytesIntoTextAndBackWithoutLoss) {
     const struct {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -86,6 +87,16 @@ std::vector<std::string> listNames(const std::string& folder) {
         names.push_back(fromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string hexUnits(std::u16string_view text) {
+    std::string out;
+    for (const char16_t unit : text) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", unsigned(unit));
+        out += buffer;
+    }
+    return out;
 }
 
 }  // namespace quorrel::testing

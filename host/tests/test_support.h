@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorrel::testing {
@@ -105,5 +106,8 @@ private:
     std::string whyNotMounted_;
 };
 #endif
+
+// The UTF-16 code units of text as hex, "0063 DCE9", for messages about a name.
+std::string hexUnits(std::u16string_view text);
 
 }  // namespace quorrel::testing

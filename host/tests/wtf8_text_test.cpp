@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "../fs/json_text.h"
 #include "../fs/name_text.h"
+#include "test_support.h"
 
 namespace quorrel::fs::wtf8 {
 namespace {
 
 using name_text::hexBytes;
-
-std::string hexUnits(std::u16string_view text) {
-    std::string out;
-    for (const char16_t unit : text) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", unsigned(unit));
-        out += buffer;
-    }
-    return out;
-}
+using testing::hexUnits;
 
 // Each case goes both ways: its UTF-16 to WTF-8, and back; and the JSON the
 // page receives for it is what JSON.stringify writes of the same text, so a
