@@ -80,12 +80,18 @@ export async function startPinyinInputMethod() {
     const busAddress = await firstLine(bus, 'dbus-daemon')
     const env = { ...baseEnv, DBUS_SESSION_BUS_ADDRESS: busAddress }
 
-    // Not daemonized, so that it stays this run's child and ends with it; it ends the engine,
-    // its settings and its panel when it goes.
-    const daemon = spawn('ibus-daemon', ['--xim', '--replace'], {
-      env,
-      stdio: ['ignore', 'ignore', 'ignore'],
-    })
+    // Not daemonized, so that it stays this run's child and ends with it; it ends the engine
+    // and its settings when it goes. No panel: a panel that comes up after the engine is set
+    // (a cold start, with its files not yet in memory) switches to the first engine of its
+    // own list, the US keyboard, and the keys then reach the field as plain letters.
+    const daemon = spawn(
+      'ibus-daemon',
+      ['--xim', '--replace', '--panel=disable', '--emoji-extension=disable'],
+      {
+        env,
+        stdio: ['ignore', 'ignore', 'ignore'],
+      },
+    )
     children.push(daemon)
     const ibus = (...args) => execFileSync('ibus', args, { env, encoding: 'utf8' }).trim()
     // Qt's plugin finds IBus through the file IBus writes its address in, under the home.
