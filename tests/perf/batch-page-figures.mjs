@@ -141,24 +141,35 @@ async function clickToToast(page, buttonText, toastText, label, { frameGaps = fa
   const ms = await figureMs(page)
   await profiler?.stop(label)
   if (!frameGaps) return ms
-  return { ms, longestGapMs: await page.evaluate(() => window.__frameGaps.stop()) }
+  return { ms, ...(await page.evaluate(() => window.__frameGaps.stop())) }
 }
 
-/** In the page: keeps the longest gap between two frames until `__frameGaps.stop()`. */
+/**
+ * In the page: keeps the longest gap between two frames until `__frameGaps.stop()`, and how
+ * many different counts of processed files the progress panel showed in those frames.
+ */
 function watchFrameGaps() {
   let longest = 0
   let last = performance.now()
   let running = true
+  const progressShown = new Set()
   const onFrame = (now) => {
     longest = Math.max(longest, now - last)
     last = now
+    const processed = document
+      .querySelector('.progress-section')
+      ?.textContent.match(/已处理: (\d+)/)
+    if (processed) progressShown.add(processed[1])
     if (running) requestAnimationFrame(onFrame)
   }
   requestAnimationFrame(onFrame)
   window.__frameGaps = {
     stop: () => {
       running = false
-      return Math.max(longest, performance.now() - last)
+      return {
+        longestGapMs: Math.max(longest, performance.now() - last),
+        progressSteps: progressShown.size,
+      }
     },
   }
 }
@@ -201,6 +212,9 @@ function mmvRounds(folder, count, rounds, times) {
   execSync('sync')
 }
 
+/** Where a long run is, on the standard error, so that a stuck step shows. */
+const stage = (text) => console.error(`  [${new Date().toISOString().slice(11, 19)}] ${text}`)
+
 async function measure(count) {
   const folder = makeFolder(count, { distinctTimes: true })
   const twin = makeFolder(count)
@@ -209,12 +223,22 @@ async function measure(count) {
   const app = await startApp({ dialogAnswers: [[folder]], binary })
   const large = count >= LARGE_COUNT
   const r = { count, large }
+  let closing = false
+  // A program that ends mid-run leaves a figure waiting forever: say so and stop.
+  void app.exited.then(({ code, signal }) => {
+    if (closing) return
+    console.error(
+      `the program ended (${signal ?? code}) during the run:\n${app.stderr().slice(-3000)}`,
+    )
+    process.exit(1)
+  })
   try {
     const { page } = app
     await clickByText(page, 'li', '批量重命名')
     await sleep(2000)
     r.idleMemory = await settledMemoryMiB(page, app.process.pid)
 
+    stage('import')
     const imported = await clickToToast(
       page,
       '选择文件夹',
@@ -229,6 +253,7 @@ async function measure(count) {
     await sleep(1500)
     r.listedMemory = await settledMemoryMiB(page, app.process.pid)
 
+    stage('keystrokes')
     await toggleRule(page, '新增/插入字符')
     r.keystrokeMs = median(await keystrokeTimes(page, [...PREFIX]))
     const dryRun = `${eachFile} rename -n 's/^/${PREFIX}/' > /dev/null`
@@ -240,11 +265,17 @@ async function measure(count) {
     // a third within a minute.
     const mmvTimes = { execute: [], undo: [], durableExecute: [], durableUndo: [] }
     mmvRounds(twin, count, large ? 1 : 3, mmvTimes)
-    r.executeMs = await clickToToast(page, '执行', '重命名完成', `execute-${count}`)
+    stage('execute')
+    r.execute = await clickToToast(page, '执行', '重命名完成', `execute-${count}`, {
+      frameGaps: true,
+    })
+    r.executeMs = r.execute.ms
     r.renamedOnDisk = countPrefixed(folder)
     await waitFor('the progress panel to go', async () => !(await page.$('.progress-section')))
 
-    r.undoMs = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`)
+    stage('undo')
+    r.undo = await clickToToast(page, '撤销', '撤销成功', `undo-${count}`, { frameGaps: true })
+    r.undoMs = r.undo.ms
     r.leftRenamed = countPrefixed(folder)
     mmvRounds(twin, count, large ? 1 : 2, mmvTimes)
     r.mmvExecuteMs = median(mmvTimes.execute)
@@ -261,6 +292,7 @@ async function measure(count) {
     const datedDryRun = `${eachFile} rename -n '${DATED_RENAME}' > /dev/null`
     r.datedDryRunMs = median([1, 2, 3].map(() => timeCommand(datedDryRun, folder)))
   } finally {
+    closing = true
     await app.close()
     rmSync(folder, { recursive: true, force: true })
     rmSync(twin, { recursive: true, force: true })
@@ -292,6 +324,15 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   line('', r.executeMs, 'mmv', r.mmvExecuteMs)
   line('undo, click → 撤销成功', r.undoMs, 'mmv && sync .', r.syncedUndoMs)
   line('', r.undoMs, 'mmv', r.mmvUndoMs)
+  for (const [label, run] of [
+    ['execute', r.execute],
+    ['undo', r.undo],
+  ]) {
+    console.log(
+      `  ${label}: longest frame gap ${ms(run.longestGapMs).trim()},` +
+        ` ${run.progressSteps} different counts of processed files shown`,
+    )
+  }
   console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
   console.log(`  memory idle:   ${mib(r.idleMemory)}`)
   console.log(
