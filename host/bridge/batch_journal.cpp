@@ -115,8 +115,10 @@ void recordIdentities(journal::Plan& plan) {
     }
 }
 
-// The plan the page sent, or the rejection that keeps the batch from starting.
-std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
+// The plan the page sent, its files in `parts` sent ahead and then in the
+// begin's own list, or the rejection that keeps the batch from starting.
+std::variant<journal::Plan, QString> readPlan(const QJsonObject& args,
+                                              const std::vector<QJsonArray>& parts) {
     const auto kind = kindNamed(args.value("kind").toString());
     if (!kind) return invalidArgs("kind", "expected \"execute\", \"undo\" or \"redo\"");
     const QJsonValue folders = args.value("folders");
@@ -134,20 +136,30 @@ std::variant<journal::Plan, QString> readPlan(const QJsonObject& args) {
         if (!bytes) return invalidArgs("folders", cannotNameBytes(folder.toString()));
         plan.folders.push_back(std::move(*bytes));
     }
-    const QJsonArray fileList = files.toArray();
-    plan.files.reserve(std::size_t(fileList.size()));
-    for (qsizetype i = 0; i < fileList.size(); ++i) {
-        auto file = fileIn(fileList[i]);
-        if (const QString* rejection = std::get_if<QString>(&file)) {
-            return invalidArgs("files", *rejection);
+    std::vector<QJsonArray> fileLists = parts;
+    std::size_t partFiles = 0;
+    for (const QJsonArray& part : parts) partFiles += std::size_t(part.size());
+    const QJsonValue expectedPartFiles = args.value("partFiles");
+    if (!(expectedPartFiles.isUndefined() && parts.empty()) &&
+        (!expectedPartFiles.isDouble() || expectedPartFiles.toDouble() != double(partFiles))) {
+        return invalidArgs(
+            "partFiles", QStringLiteral("%1 files came in the parts of the batch").arg(partFiles));
+    }
+    fileLists.push_back(files.toArray());
+    plan.files.reserve(partFiles + std::size_t(fileLists.back().size()));
+    for (const QJsonArray& fileList : fileLists) {
+        for (const QJsonValue& entry : fileList) {
+            auto file = fileIn(entry);
+            if (const QString* rejection = std::get_if<QString>(&file)) {
+                return invalidArgs("files", *rejection);
+            }
+            if (std::holds_alternative<std::nullopt_t>(file)) {
+                return invalidArgs("files", QStringLiteral("file %1 needs [folder, oldName, "
+                                                           "newFolder, newName, parkedName]")
+                                                .arg(plan.files.size()));
+            }
+            plan.files.push_back(std::get<journal::FileRecord>(std::move(file)));
         }
-        if (std::holds_alternative<std::nullopt_t>(file)) {
-            return invalidArgs(
-                "files",
-                QStringLiteral("file %1 needs [folder, oldName, newFolder, newName, parkedName]")
-                    .arg(i));
-        }
-        plan.files.push_back(std::get<journal::FileRecord>(std::move(file)));
     }
     for (const QJsonValue& step : order.toArray()) {
         const auto file = indexIn(step);
@@ -178,7 +190,17 @@ BatchJournal::~BatchJournal() {
 Reply BatchJournal::begin(const QJsonObject& args) {
     if (inProgress()) return failureReply("上一批重命名尚未结束");
     if (!folder_) return failureReply("无法确定保存重命名日志的文件夹");
-    auto plan = readPlan(args);
+    std::vector<QJsonArray> parts;
+    {
+        std::lock_guard lock(mutex_);
+        // Parts sent for another batch (a page reloaded in between) are not this one's.
+        if (args.value("batch").toString() == partsOf_ && !partsOf_.isEmpty()) {
+            parts = std::move(parts_);
+        }
+        parts_.clear();
+        partsOf_.clear();
+    }
+    auto plan = readPlan(args, parts);
     if (const QString* rejection = std::get_if<QString>(&plan)) {
         return {false, {}, QJsonValue(*rejection)};
     }
@@ -192,6 +214,27 @@ Reply BatchJournal::begin(const QJsonObject& args) {
         return failureReply("上一批重命名尚未结束");
     }
     writer_ = std::move(writer.value());
+    return nullReply();
+}
+
+Reply BatchJournal::addPlanPart(const QJsonObject& args) {
+    const QString batch = args.value("batch").toString();
+    const QJsonValue files = args.value("files");
+    const auto refused = [](const QString& key, const QString& reason) {
+        return Reply{
+            false,
+            {},
+            QJsonValue(QStringLiteral("invalid args `%1` for command `journal_plan_part`: %2")
+                           .arg(key, reason))};
+    };
+    if (batch.isEmpty()) return refused("batch", "expected the name of the batch");
+    if (!files.isArray()) return refused("files", "expected an array");
+    std::lock_guard lock(mutex_);
+    if (batch != partsOf_) {
+        parts_.clear();
+        partsOf_ = batch;
+    }
+    parts_.push_back(files.toArray());
     return nullReply();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -29,7 +30,14 @@ namespace quorrel::bridge {
 //     for a file that does not park; order lists the steps in an order they
 //     can be made one by one (a file that parks twice: park, then move on).
 //     Writes the plan to disk with what each file is now; null, or the error
-//     text that keeps the batch from starting.
+//     text that keeps the batch from starting. A long plan sends most of its
+//     files ahead in parts: then begin names the batch (`batch`) and how many
+//     files came in its parts (`partFiles`), and its own `files` follow them.
+//   journal_plan_part {batch, files: [...]}  files of the plan of the batch
+//     about to begin, in order (each sent after the answer to the one
+//     before), kept until its journal_begin; parts of any other batch are
+//     dropped. A page reloaded between the parts of one
+//     batch never has them taken for another's. null
 //   journal_end {keep}  the batch has ended: its folders are flushed and its
 //     journal goes, or with keep (a file was left under a temporary name or
 //     is unaccounted for) stays to be offered at the next start; null
@@ -50,6 +58,7 @@ public:
     ~BatchJournal();
 
     Reply begin(const QJsonObject& args);
+    Reply addPlanPart(const QJsonObject& args);
     Reply end(const QJsonObject& args);
     Reply takeRecoveryReport();
 
@@ -65,6 +74,9 @@ private:
     journal::FolderSync sync_;
     mutable std::mutex mutex_;
     std::shared_ptr<journal::JournalWriter> writer_;
+    // The parts sent ahead of the begin of batch partsOf_.
+    QString partsOf_;
+    std::vector<QJsonArray> parts_;
 };
 
 }  // namespace quorrel::bridge

@@ -126,6 +126,10 @@ Reply journalBegin(BatchJournal& journal, const QJsonObject& args) {
     return journal.begin(args);
 }
 
+Reply journalPlanPart(BatchJournal& journal, const QJsonObject& args) {
+    return journal.addPlanPart(args);
+}
+
 Reply journalEnd(BatchJournal& journal, const QJsonObject& args) {
     return journal.end(args);
 }
@@ -319,6 +323,16 @@ const std::vector<Command>& commandTable() {
          nullptr,
          nullptr,
          journalBegin},
+        {"journal_plan_part",
+         {{"batch", ArgumentType::String}, {"files", ArgumentType::Array}},
+         Thread::Journal,
+         Delivery::Message,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         journalPlanPart},
         {"journal_end",
          {{"keep", ArgumentType::Boolean}},
          Thread::Journal,

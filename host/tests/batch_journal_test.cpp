@@ -146,6 +146,73 @@ TEST_F(BatchJournalTest, EveryFileOfALargeFolderIsRecordedAsItIs) {
     run({call(2, "journal_end", QJsonObject{{"keep", false}})}, 2);
 }
 
+// A long plan comes in parts ahead of its begin: the journal holds every file
+// in order. Parts of another batch (a page reloaded in between) are never taken.
+TEST_F(BatchJournalTest, APlanSentInPartsIsJournalledWholeAndOnlyForItsOwnBatch) {
+    for (const char* name : {"a", "b", "c"}) files_.writeFile(name, name);
+    const QJsonArray folders{text(files_.path())};
+    const auto file = [](const char* from, const char* to) {
+        return QJsonArray{0, from, 0, to, ""};
+    };
+    // Journal commands run on threads of their own: the page sends each after the last's answer.
+    run({call(1, "journal_plan_part",
+              QJsonObject{{"batch", "one"}, {"files", QJsonArray{file("a", "a2")}}})},
+        1);
+    run({call(2, "journal_plan_part",
+              QJsonObject{{"batch", "one"}, {"files", QJsonArray{file("b", "b2")}}})},
+        2);
+    run({call(3, "journal_begin",
+              QJsonObject{{"kind", "execute"},
+                          {"batch", "one"},
+                          {"partFiles", 2},
+                          {"folders", folders},
+                          {"files", QJsonArray{file("c", "c2")}},
+                          {"order", QJsonArray{0, 1, 2}}})},
+        3);
+    for (qint64 id : {1, 2, 3}) {
+        ASSERT_TRUE(answers_[id].at(1).toBool()) << answers_[id].at(2).toString().toStdString();
+    }
+    ASSERT_TRUE(journalOnDisk());
+    const journal::Plan plan = journalOnDisk()->plan;
+    ASSERT_EQ(plan.files.size(), 3u);
+    EXPECT_EQ(plan.files[0].oldName, "a");
+    EXPECT_EQ(plan.files[1].newName, "b2");
+    EXPECT_EQ(plan.files[2].oldName, "c");
+    EXPECT_EQ(plan.files[1].identity, journal::identityOf(files_ / "b"));
+    run({call(4, "journal_end", QJsonObject{{"keep", false}})}, 4);
+
+    // A part left over from a batch that never began, then a batch that expects its own part.
+    run({call(5, "journal_plan_part",
+              QJsonObject{{"batch", "left"}, {"files", QJsonArray{file("a", "x")}}})},
+        5);
+    run({call(6, "journal_begin",
+              QJsonObject{{"kind", "execute"},
+                          {"batch", "two"},
+                          {"partFiles", 1},
+                          {"folders", folders},
+                          {"files", QJsonArray{file("c", "c2")}},
+                          {"order", QJsonArray{0, 1}}})},
+        6);
+    EXPECT_FALSE(answers_[6].at(1).toBool());
+    EXPECT_TRUE(answers_[6].at(2).toString().contains("partFiles"));
+    EXPECT_FALSE(dispatcher_.batchJournalled());
+    EXPECT_TRUE(testing::listNames(state_.path()).empty());
+    // The leftover went with that refusal: a plan of its own files alone begins.
+    run({call(7, "journal_plan_part",
+              QJsonObject{{"batch", "left"}, {"files", QJsonArray{file("a", "x")}}})},
+        7);
+    run({call(8, "journal_begin",
+              QJsonObject{{"kind", "execute"},
+                          {"folders", folders},
+                          {"files", QJsonArray{file("c", "c2")}},
+                          {"order", QJsonArray{0}}})},
+        8);
+    ASSERT_TRUE(answers_[8].at(1).toBool()) << answers_[8].at(2).toString().toStdString();
+    ASSERT_TRUE(journalOnDisk());
+    EXPECT_EQ(journalOnDisk()->plan.files.size(), 1u);
+    run({call(9, "journal_end", QJsonObject{{"keep", false}})}, 9);
+}
+
 // A batch that left a file under a temporary name keeps its journal for the next start.
 TEST_F(BatchJournalTest, AJournalKeptAtTheEndStaysOnDisk) {
     files_.writeFile("a", "A");

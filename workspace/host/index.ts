@@ -12,6 +12,7 @@ import {
 } from './command-bridge'
 
 import type { MediaMetadata } from '@engine/metadata'
+import { freshBatchName, journalMessages } from './journal-parts'
 
 export type { SettleCall } from './command-bridge'
 
@@ -232,8 +233,14 @@ export type BatchKind = 'execute' | 'undo' | 'redo'
  * Writes the batch's plan to the host's journal before its first rename, so
  * that a crash in the middle leaves a record of every file's way.
  */
-export const journalBegin = (kind: BatchKind, plan: JournalPlan) =>
-  invoke<null>('journal_begin', { kind, ...plan })
+export async function journalBegin(kind: BatchKind, plan: JournalPlan): Promise<null> {
+  const { files, ...rest } = plan
+  const messages = journalMessages(files, { kind, ...rest }, freshBatchName())
+  // One at a time: the host takes each part before the next is written out.
+  for (const { command, args } of messages.slice(0, -1)) await invoke<null>(command, args)
+  const { command, args } = messages[messages.length - 1] as (typeof messages)[number]
+  return invoke<null>(command, args)
+}
 
 /**
  * The batch has ended and the history has it: the journal goes once the

@@ -9,10 +9,10 @@ const entry = (name: string, path = '/p') => ({ name, path, size: 0, lastModifie
 const names = () => useFileStore().files.map((f) => `${f.path}/${f.name}`)
 
 describe('FileStore', () => {
-  it('finds the entry of every record before renaming any, so swaps and shifts rename each file once', () => {
+  it('finds the entry of every record before renaming any, so swaps and shifts rename each file once', async () => {
     const store = useFileStore()
     store.addFiles([entry('a'), entry('b'), entry('a', '/q'), entry('c'), entry('1'), entry('2')])
-    store.updateFiles([
+    await store.updateFiles([
       { oldName: 'a', newName: 'b', path: '/p' }, // a swap of a and b
       { oldName: 'b', newName: 'a', path: '/p' },
       { oldName: '1', newName: '2', path: '/p' }, // a shift of 1 and 2
@@ -27,17 +27,20 @@ describe('FileStore', () => {
     ['into a sub-folder', entry('a.txt', '/p'), 'sub/a_m.txt', '/p/sub/a_m.txt'],
     ['into a nested sub-folder', entry('a.txt', '/p/'), 's/t/b.txt', '/p/s/t/b.txt'],
     ['within its folder', entry('a.txt', '/p'), 'b.txt', '/p/b.txt'],
-  ])('moves an entry %s with a name without separators, and back', (_, start, newName, moved) => {
-    const store = useFileStore()
-    store.addFiles([start])
-    store.updateFiles([{ path: start.path, oldName: start.name, newName }])
-    expect(names()).toEqual([moved])
-    expect(store.files[0]!.name).not.toMatch(/\//)
-    store.updateFiles([{ path: start.path, oldName: newName, newName: start.name }])
-    expect(store.files.map(({ path, name }) => ({ path, name }))).toEqual([
-      { path: start.path, name: start.name },
-    ])
-  })
+  ])(
+    'moves an entry %s with a name without separators, and back',
+    async (_, start, newName, moved) => {
+      const store = useFileStore()
+      store.addFiles([start])
+      await store.updateFiles([{ path: start.path, oldName: start.name, newName }])
+      expect(names()).toEqual([moved])
+      expect(store.files[0]!.name).not.toMatch(/\//)
+      await store.updateFiles([{ path: start.path, oldName: newName, newName: start.name }])
+      expect(store.files.map(({ path, name }) => ({ path, name }))).toEqual([
+        { path: start.path, name: start.name },
+      ])
+    },
+  )
 
   it('hands out frozen records', () => {
     const store = useFileStore()

@@ -8,7 +8,8 @@
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
 import type { FileEntry, RenameRecord } from '../types'
-import { folderKey, locate } from '../paths/path-style'
+import { folderKey, hostPathStyle, locate, type PathStyle } from '../paths/path-style'
+import { finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
 import type { IgnoresCase } from '../paths/locations'
 
 // An entry frozen already cannot change under the list: it is taken as it is.
@@ -27,12 +28,15 @@ class EntryFinder {
 
   constructor(private readonly files: readonly FileEntry[]) {
     this.taken = new Uint8Array(files.length)
-    files.forEach((entry, index) => {
-      const known = this.positions.get(entry.name)
-      if (known === undefined) this.positions.set(entry.name, index)
-      else if (typeof known === 'number') this.positions.set(entry.name, [known, index])
-      else known.push(index)
-    })
+  }
+
+  /** Makes the entry at `index` one to find; entries are added in list order. */
+  add(index: number): void {
+    const name = (this.files[index] as FileEntry).name
+    const known = this.positions.get(name)
+    if (known === undefined) this.positions.set(name, index)
+    else if (typeof known === 'number') this.positions.set(name, [known, index])
+    else known.push(index)
   }
 
   /** The position of the first entry at `path` called `name` not taken yet. */
@@ -48,6 +52,49 @@ class EntryFinder {
     this.taken[index] = 1
     return true
   }
+}
+
+/** How many entries or records the update looks at between two of its pauses. */
+const ITEMS_PER_STEP = 4096
+
+/**
+ * The list `files` with the first entry at each record's old name moved to
+ * its new name, pausing (yielding) every ITEMS_PER_STEP entries or records.
+ * The entries are all found before any moves, so a batch that swaps two
+ * names moves each file once.
+ */
+function* updatedListSteps(
+  files: readonly FileEntry[],
+  records: readonly RenameRecord[],
+  style: PathStyle,
+): Generator<void, FileEntry[], void> {
+  const due = (i: number) => i % ITEMS_PER_STEP === ITEMS_PER_STEP - 1
+  const next = files.slice()
+  const finder = new EntryFinder(next)
+  for (let i = 0; i < next.length; i++) {
+    finder.add(i)
+    if (due(i)) yield
+  }
+  const found: (number | undefined)[] = []
+  for (let i = 0; i < records.length; i++) {
+    const record = records[i] as RenameRecord
+    const from = locate(record.path, record.oldName, style)
+    found.push(finder.take(from.path, from.name))
+    if (due(i)) yield
+  }
+  for (let i = 0; i < records.length; i++) {
+    if (due(i)) yield
+    const index = found[i]
+    if (index === undefined) continue
+    const record = records[i] as RenameRecord
+    const to = locate(record.path, record.newName, style)
+    const entry = next[index] as FileEntry
+    // One copy: an entry spread from a spread costs V8 ten times as much.
+    next[index] = Object.freeze(
+      to.path === entry.path ? { ...entry, name: to.name } : { ...entry, ...to },
+    )
+  }
+  return next
 }
 
 export const useFileStore = defineStore('file', () => {
@@ -88,29 +135,22 @@ export const useFileStore = defineStore('file', () => {
   /**
    * Moves the first entry at each record's old name to its new name. Either
    * name may address a sub-folder of the record's folder: the entry then takes
-   * that folder as its path and keeps a name without separators. The entries
-   * are all found before any moves, so a batch that swaps two names moves
-   * each file once.
+   * that folder as its path and keeps a name without separators. A long list
+   * is updated in slices between which the page draws; the list is replaced
+   * once, at the end.
    */
-  function updateFiles(records: readonly RenameRecord[]): void {
+  async function updateFiles(records: readonly RenameRecord[]): Promise<void> {
     if (records.length === 0) return
-    const next = files.value.slice()
-    const finder = new EntryFinder(next)
-    const found = records.map((record) => {
-      const from = locate(record.path, record.oldName)
-      return finder.take(from.path, from.name)
-    })
-    records.forEach((record, i) => {
-      const index = found[i]
-      if (index === undefined) return
-      const to = locate(record.path, record.newName)
-      const entry = next[index] as FileEntry
-      // One copy: an entry spread from a spread costs V8 ten times as much.
-      next[index] = Object.freeze(
-        to.path === entry.path ? { ...entry, name: to.name } : { ...entry, ...to },
-      )
-    })
-    setFiles(next)
+    const style = hostPathStyle()
+    const before = files.value
+    const updating = finishSliced(updatedListSteps(before, records, style), WORK_SLICE_MS)
+    // A short list is updated at once, in the same turn as the changes made with it.
+    if (!(updating instanceof Promise)) return setFiles(updating)
+    const next = (await updating) as FileEntry[]
+    // The list was replaced meanwhile: the records apply to the list as it is now.
+    setFiles(
+      files.value === before ? next : runToEnd(updatedListSteps(files.value, records, style)),
+    )
   }
 
   return {

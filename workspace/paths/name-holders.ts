@@ -6,6 +6,7 @@
 
 import { Locations, type IgnoresCase } from './locations'
 import { folderKey, foldCase, type PathStyle } from './path-style'
+import { runToEnd } from '../page/sliced-work'
 
 /** A file of the batch: `oldName` in the folder `path` is to be called `newName`. */
 export interface NameMove {
@@ -16,6 +17,9 @@ export interface NameMove {
 
 /** No move of the batch holds the name. */
 export const NO_HOLDER = -1
+
+/** How many moves the search looks at between two of its pauses. */
+const MOVES_PER_STEP = 4096
 
 /**
  * For each move, the index of the move whose file holds the name it wants,
@@ -28,19 +32,34 @@ export function findNameHolders(
   style: PathStyle,
   ignoresCase?: IgnoresCase,
 ): Int32Array {
+  return runToEnd(nameHolderSteps(moves, style, ignoresCase))
+}
+
+/**
+ * The search of findNameHolders, pausing (yielding) after every
+ * MOVES_PER_STEP moves of each of its passes, so that a caller may let the
+ * page draw in between. The moves must not change until it has ended.
+ */
+export function* nameHolderSteps(
+  moves: readonly NameMove[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): Generator<void, Int32Array, void> {
   const holders = new Int32Array(moves.length).fill(NO_HOLDER)
   const folded = ignoresCase !== undefined && anyFolderIgnoresCase(moves, style, ignoresCase)
-  if (!anyNewNameMayBeAnOldName(moves, folded)) return holders
+  if (!(yield* anyNewNameMayBeAnOldName(moves, folded))) return holders
   const byOldName = new Locations<number>(style, ignoresCase)
   // Backwards, so that of two moves of one file the first is the one found.
   for (let i = moves.length - 1; i >= 0; i--) {
     const move = moves[i] as NameMove
     byOldName.set(move.path, move.oldName, i)
+    if (i % MOVES_PER_STEP === 0) yield
   }
   for (let i = 0; i < moves.length; i++) {
     const move = moves[i] as NameMove
     const holder = byOldName.get(move.path, move.newName)
     if (holder !== undefined && holder !== i) holders[i] = holder
+    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
   }
   return holders
 }
@@ -71,13 +90,20 @@ function anyFolderIgnoresCase(
  * ignores it), or it moves the file into a sub-folder. Most batches have no
  * such move, and need no map of folders at all.
  */
-function anyNewNameMayBeAnOldName(moves: readonly NameMove[], folded: boolean): boolean {
+function* anyNewNameMayBeAnOldName(
+  moves: readonly NameMove[],
+  folded: boolean,
+): Generator<void, boolean, void> {
   const key = folded ? foldCase : (name: string) => name
   const oldNames = new Set<string>()
-  for (const move of moves) oldNames.add(key(move.oldName))
-  for (const move of moves) {
-    const name = move.newName
+  for (let i = 0; i < moves.length; i++) {
+    oldNames.add(key((moves[i] as NameMove).oldName))
+    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
+  }
+  for (let i = 0; i < moves.length; i++) {
+    const name = (moves[i] as NameMove).newName
     if (oldNames.has(key(name)) || name.includes('/') || name.includes('\\')) return true
+    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
   }
   return false
 }

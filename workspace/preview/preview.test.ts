@@ -66,7 +66,7 @@ describe('usePreview', () => {
     store.addFiles([entry('a'), entry('b')])
     await settle()
     expect(preview.value.map((row) => row.name)).toEqual(['a', 'b'])
-    store.updateFiles([{ path: '/p', oldName: 'b', newName: 'c' }])
+    await store.updateFiles([{ path: '/p', oldName: 'b', newName: 'c' }])
     await settle()
     expect(preview.value.map((row) => row.name)).toEqual(['a', 'c'])
     store.clearFiles()

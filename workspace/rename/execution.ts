@@ -24,7 +24,7 @@ import { hostPathStyle } from '../paths/path-style'
 import {
   endName,
   parkingName,
-  planRenames,
+  planningSteps,
   type PlanStep,
   runRenamePlan,
   type RenameOutcome,
@@ -34,6 +34,7 @@ import {
 import { boundedLines, failureLines } from './rename-report'
 import { confirmWarning, toast } from '../page/toast'
 import { useRunGuard } from '../page/run-guard'
+import { finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
 import { useProgress } from './use-progress'
 import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
 
@@ -63,17 +64,23 @@ function randomTemporaryName(): string {
   return `.qr${hex}.tmp`
 }
 
-/** Where the file of each request is now, for the requests whose file moved. */
-function movedRecords(
+/**
+ * Where the file of each request is now, for the requests whose file moved;
+ * pausing (yielding) every 4096 requests.
+ */
+function* movedRecordSteps(
   requests: readonly RenameRequest[],
   outcomes: readonly RenameOutcome[],
-): RenameRecord[] {
+): Generator<void, RenameRecord[], void> {
   const moved: RenameRecord[] = []
-  requests.forEach((request, i) => {
+  for (let i = 0; i < requests.length; i++) {
+    const request = requests[i] as RenameRequest
     const name = endName(request, outcomes[i] as RenameOutcome)
+    // Frozen here, so that the history keeps them as they are instead of copying.
     if (name !== request.oldName)
-      moved.push({ path: request.path, oldName: request.oldName, newName: name })
-  })
+      moved.push(Object.freeze({ path: request.path, oldName: request.oldName, newName: name }))
+    if (i % 4096 === 4095) yield
+  }
   return moved
 }
 
@@ -88,33 +95,62 @@ export function journalPlan(
   plan: RenamePlan,
   parkedAs: (request: number) => string,
 ): JournalPlan {
+  return runToEnd(journalPlanSteps(requests, plan, parkedAs))
+}
+
+/** How many requests or steps journalPlanSteps looks at between two of its pauses. */
+const ITEMS_PER_STEP = 4096
+
+/** journalPlan, pausing (yielding) every ITEMS_PER_STEP requests or steps of each pass. */
+function* journalPlanSteps(
+  requests: readonly RenameRequest[],
+  plan: RenamePlan,
+  parkedAs: (request: number) => string,
+): Generator<void, JournalPlan, void> {
+  const due = (i: number) => i % ITEMS_PER_STEP === ITEMS_PER_STEP - 1
   const folders: string[] = []
   const folderIndex = new Map<string, number>()
-  const files: JournalFile[] = requests.map(({ path, oldName, newName }) => {
+  const files: JournalFile[] = []
+  for (let i = 0; i < requests.length; i++) {
+    const { path, oldName, newName } = requests[i] as RenameRequest
     let folder = folderIndex.get(path)
     if (folder === undefined) {
       folder = folders.push(path) - 1
       folderIndex.set(path, folder)
     }
-    return [folder, oldName, folder, newName, '']
-  })
+    files.push([folder, oldName, folder, newName, ''])
+    if (due(i)) yield
+  }
   const waiting = new Map<number, number[]>()
   const order: number[] = []
-  plan.forEach((step, index) => {
+  for (let index = 0; index < plan.length; index++) {
+    const step = plan[index] as PlanStep
+    if (due(index)) yield
     if (step.kind === 'park') (files[step.request] as JournalFile)[4] = parkedAs(step.request)
     if (step.after === null) {
       order.push(index)
-      return
+      continue
     }
     const list = waiting.get(step.after)
     if (list) list.push(index)
     else waiting.set(step.after, [index])
-  })
+  }
   // Steps that wait for nothing first, then each step after the one it waits for.
   for (let next = 0; next < order.length; next++) {
     for (const after of waiting.get(order[next] as number) ?? []) order.push(after)
+    if (due(next)) yield
   }
-  return { folders, files, order: order.map((step) => (plan[step] as PlanStep).request) }
+  const requestOrder: number[] = []
+  for (let i = 0; i < order.length; i++) {
+    requestOrder.push((plan[order[i] as number] as PlanStep).request)
+    if (due(i)) yield
+  }
+  return { folders, files, order: requestOrder }
+}
+
+/** Runs a search that pauses (a generator) to its end, letting the page draw between slices. */
+async function finishDrawing<T>(steps: Generator<void, T, void>): Promise<T> {
+  return (await finishSliced(steps, WORK_SLICE_MS)) as T
 }
 
 /** Whether a file of the batch was left under a temporary name. */
@@ -189,18 +225,23 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
     requests: readonly RenameRequest[],
     record: (result: BatchResult) => void,
   ): Promise<BatchResult> {
-    const plan = planRenames(requests, hostPathStyle(), fileStore.ignoresCase)
+    const plan = await finishDrawing(
+      planningSteps(requests, hostPathStyle(), fileStore.ignoresCase),
+    )
     const temporary = temporaryNames(requests)
-    await journalBegin(kind, journalPlan(requests, plan, temporary.parkedAs))
+    await journalBegin(
+      kind,
+      await finishDrawing(journalPlanSteps(requests, plan, temporary.parkedAs)),
+    )
     panel.start(requests.length)
     const outcomes = await runRenamePlan(requests, plan, {
       rename: moveFileThen,
       temporaryName: temporary.next,
       onRenamed: panel.countSuccess,
     })
-    const result = { outcomes, moved: movedRecords(requests, outcomes) }
+    const result = { outcomes, moved: await finishDrawing(movedRecordSteps(requests, outcomes)) }
     try {
-      fileStore.updateFiles(result.moved)
+      await fileStore.updateFiles(result.moved)
       record(result)
     } finally {
       // A file left under a temporary name keeps the journal, to be offered at the next start.

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   classifyRefusal,
+  IN_FLIGHT_LIMIT,
   planRenames,
   runRenamePlan,
   type RenameOutcome,
@@ -139,13 +140,34 @@ describe('the rename plan', () => {
     expect(Object.keys(contents(disk))).toHaveLength(100)
   })
 
-  it('sends every rename that waits for nothing at once', async () => {
-    const disk = new FakeDisk(numbered(1, 50))
-    await run(
-      disk,
-      numbered(1, 50).map((_, i) => request(`${i + 1}.jpg`, `x${i + 1}.jpg`)),
-    )
-    expect(disk.mostInFlight).toBe(50)
+  it.each([
+    [50, 50],
+    [2 * IN_FLIGHT_LIMIT + 5, IN_FLIGHT_LIMIT],
+  ])(
+    'of %i renames that wait for nothing, has %i on their way at once, and renames all',
+    async (count, most) => {
+      const disk = new FakeDisk(numbered(1, count))
+      const { kinds } = await run(
+        disk,
+        numbered(1, count).map((_, i) => request(`${i + 1}.jpg`, `x${i + 1}.jpg`)),
+      )
+      expect(disk.mostInFlight).toBe(most)
+      expect(kinds.filter((kind) => kind === 'renamed')).toHaveLength(count)
+      expect(disk.files.has(`/d/x${count}.jpg`)).toBe(true)
+    },
+  )
+
+  it('takes a chain on past the limit of renames on their way', async () => {
+    // Independent renames fill the limit first; the chain's links wait behind them.
+    const count = IN_FLIGHT_LIMIT + 100
+    const independent = numbered(1, count).map((_, i) => request(`${i + 1}.jpg`, `x${i + 1}.jpg`))
+    const chain = [request('c1', 'c2'), request('c2', 'c3'), request('c3', 'c4')]
+    const disk = new FakeDisk([...numbered(1, count), '/d/c1', '/d/c2', '/d/c3'])
+    const { kinds } = await run(disk, [...independent, ...chain])
+    expect(kinds.every((kind) => kind === 'renamed')).toBe(true)
+    expect(contents(disk)['/d/c4']).toBe('/d/c3')
+    expect(contents(disk)['/d/c2']).toBe('/d/c1')
+    expect(disk.mostInFlight).toBeLessThanOrEqual(IN_FLIGHT_LIMIT)
   })
 
   it('stops only the chain behind a refused link; the rest goes on', async () => {

@@ -1,13 +1,16 @@
 // The order in which a batch of renames reaches the disk. A rename whose new
 // name is the current name of another file of the batch waits until that file
 // has moved away; a cycle (a swap is a cycle of two) is broken by parking one
-// file under a temporary name. Renames that wait for nothing all go at once.
+// file under a temporary name. Renames that wait for nothing go as soon as
+// fewer than IN_FLIGHT_LIMIT are on their way, so that the host always has
+// work queued while the page never sends a whole million in one turn.
 //
 // Pure code: the runner is given the function that renames one file, so the
 // plan is tested without the host.
 
 import type { IgnoresCase } from '../paths/locations'
-import { findNameHolders, NO_HOLDER } from '../paths/name-holders'
+import { nameHolderSteps, NO_HOLDER } from '../paths/name-holders'
+import { runToEnd } from '../page/sliced-work'
 import { reduceSlashRuns, type PathStyle } from '../paths/path-style'
 import type { RenameRecord } from '../types'
 
@@ -25,6 +28,9 @@ export type PlanStep =
 /** Steps that each wait for at most one other step (`after`, an index into the list). */
 export type RenamePlan = readonly PlanStep[]
 
+/** How many requests planning looks at between two of its pauses. */
+const REQUESTS_PER_STEP = 4096
+
 /**
  * Plans the requests. Request i waits for request j when i's new name is j's
  * current name; each such wait becomes an `after` between their steps.
@@ -34,11 +40,29 @@ export function planRenames(
   style: PathStyle,
   ignoresCase?: IgnoresCase,
 ): RenamePlan {
+  return runToEnd(planningSteps(requests, style, ignoresCase))
+}
+
+/**
+ * The planning of planRenames, pausing (yielding) every REQUESTS_PER_STEP
+ * requests, so that a batch of a million lets the page draw while it is
+ * planned. The requests must not change until it has ended.
+ */
+export function* planningSteps(
+  requests: readonly RenameRequest[],
+  style: PathStyle,
+  ignoresCase?: IgnoresCase,
+): Generator<void, RenamePlan, void> {
   const count = requests.length
   // waitsFor[i]: the request that must move away before request i can take its name, or NO_HOLDER.
-  const waitsFor = findNameHolders(requests, style, ignoresCase)
+  const waitsFor = yield* nameHolderSteps(requests, style, ignoresCase)
+  const steps: PlanStep[] = []
   if (!waitsFor.some((holder) => holder !== NO_HOLDER)) {
-    return requests.map((_, request) => ({ kind: 'rename', request, after: null }))
+    for (let request = 0; request < count; request++) {
+      steps.push({ kind: 'rename', request, after: null })
+      if (request % REQUESTS_PER_STEP === REQUESTS_PER_STEP - 1) yield
+    }
+    return steps
   }
 
   const parked = findCycleStarts(waitsFor)
@@ -47,12 +71,13 @@ export function planRenames(
   for (let request = 0; request < count; request++) frees[request] = parked.length + request
   parked.forEach((request, step) => (frees[request] = step))
 
-  const steps: PlanStep[] = parked.map((request) => ({ kind: 'park', request, after: null }))
+  for (const request of parked) steps.push({ kind: 'park', request, after: null })
   const isParked = new Set(parked)
   for (let request = 0; request < count; request++) {
     const holder = waitsFor[request] as number
     const after = holder === NO_HOLDER ? null : (frees[holder] as number)
     steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
+    if (request % REQUESTS_PER_STEP === REQUESTS_PER_STEP - 1) yield
   }
   return steps
 }
@@ -125,6 +150,14 @@ export interface RunOptions {
 
 const PARK_ATTEMPTS = 5
 
+/**
+ * Renames on their way to the host at most, from the steps that are ready. The
+ * host's renaming threads answer in groups of a few hundred, so a few
+ * thousand keep them busy; sending every ready step at once held the page for
+ * a second and more at a million.
+ */
+export const IN_FLIGHT_LIMIT = 8192
+
 /** The full path of `name` (which may address a sub-folder) in the folder `path`. */
 export const fullPathOf = (path: string, name: string): string => reduceSlashRuns(path + '/' + name)
 
@@ -168,12 +201,37 @@ export function runRenamePlan(
       if (--unsettled === 0) resolve(outcomes as RenameOutcome[])
     }
 
+    // Steps whose wait is over, started in order as renames come back.
+    const ready: number[] = []
+    let nextReady = 0
+    let inFlight = 0
+    let pumping = false
+    const pump = () => {
+      if (pumping) return
+      pumping = true
+      while (inFlight < IN_FLIGHT_LIMIT && nextReady < ready.length) {
+        run(ready[nextReady++] as number)
+      }
+      if (nextReady === ready.length) ready.length = nextReady = 0
+      pumping = false
+    }
+    const start = (step: number) => {
+      ready.push(step)
+      pump()
+    }
+
     const sendTo = (request: number, from: string, to: string, settled: RenameSettled) => {
       const { path } = requests[request] as RenameRequest
+      inFlight++
+      const answer: RenameSettled = (ok, reply) => {
+        inFlight--
+        settled(ok, reply)
+        pump()
+      }
       try {
-        rename(fullPathOf(path, from), fullPathOf(path, to), settled)
+        rename(fullPathOf(path, from), fullPathOf(path, to), answer)
       } catch (error) {
-        settled(false, error)
+        answer(false, error)
       }
     }
 
@@ -240,8 +298,8 @@ export function runRenamePlan(
     }
 
     // The common step (a rename with nothing waiting on a temporary name) goes
-    // without an async frame of its own: a batch of 100,000 starts them all at once.
-    function start(step: number): void {
+    // without an async frame of its own: a batch of 100,000 makes no promise per file.
+    function run(step: number): void {
       const { kind, request } = plan[step] as PlanStep
       if (kind === 'park') {
         void park(step, request)
