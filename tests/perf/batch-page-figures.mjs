@@ -150,11 +150,16 @@ async function clickToToast(page, buttonText, toastText, label, { frameGaps = fa
  */
 function watchFrameGaps() {
   let longest = 0
-  let last = performance.now()
+  let longestEnd = 0
+  const start = performance.now()
+  let last = start
   let running = true
   const progressShown = new Set()
   const onFrame = (now) => {
-    longest = Math.max(longest, now - last)
+    if (now - last > longest) {
+      longest = now - last
+      longestEnd = now
+    }
     last = now
     const processed = document
       .querySelector('.progress-section')
@@ -168,6 +173,8 @@ function watchFrameGaps() {
       running = false
       return {
         longestGapMs: Math.max(longest, performance.now() - last),
+        // Where that gap ended, from the start of the watch.
+        longestGapEndMs: longestEnd - start,
         progressSteps: progressShown.size,
       }
     },
@@ -329,7 +336,8 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
     ['undo', r.undo],
   ]) {
     console.log(
-      `  ${label}: longest frame gap ${ms(run.longestGapMs).trim()},` +
+      `  ${label}: longest frame gap ${ms(run.longestGapMs).trim()}` +
+        ` (ending ${ms(run.longestGapEndMs).trim()} after the click),` +
         ` ${run.progressSteps} different counts of processed files shown`,
     )
   }

@@ -7,6 +7,22 @@ export const WORK_SLICE_MS = 30
 /** Lets the page draw and handle input and timers, then resumes. */
 export const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
 
+/**
+ * Resumes after the tasks already queued, without waiting for a timer: the
+ * messages the command bridge sends at the end of this turn leave first.
+ */
+export function afterQueuedTasks(): Promise<void> {
+  if (typeof MessageChannel !== 'function') return yieldToPage()
+  return new Promise((resume) => {
+    const channel = new MessageChannel()
+    channel.port1.onmessage = () => {
+      channel.port1.close()
+      resume()
+    }
+    channel.port2.postMessage(null)
+  })
+}
+
 export interface SliceControl {
   /** False once the work is no longer wanted: it then stops at its next turn. */
   stillWanted?: () => boolean

@@ -155,7 +155,11 @@ export async function computeNewNames(
   )
   const positions = filtering instanceof Promise ? await filtering : filtering
   if (positions === null) return null
-  const entries = positions.map((position) => files[position] as FileEntry)
+  // Positions are in list order, each once: as many as there are files are every file.
+  const entries =
+    positions.length === files.length
+      ? files
+      : positions.map((position) => files[position] as FileEntry)
   let indices = tableOrder ? tableIndices(entries, tableOrder.sort) : null
   const newNames = new Array<string>(entries.length)
   const metadataNotes = new Map<number, MetadataNote>()

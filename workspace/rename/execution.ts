@@ -34,7 +34,7 @@ import {
 import { boundedLines, failureLines } from './rename-report'
 import { confirmWarning, toast } from '../page/toast'
 import { useRunGuard } from '../page/run-guard'
-import { finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
+import { afterQueuedTasks, finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
 import { useProgress } from './use-progress'
 import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
 
@@ -239,15 +239,22 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
       temporaryName: temporary.next,
       onRenamed: panel.countSuccess,
     })
-    const result = { outcomes, moved: await finishDrawing(movedRecordSteps(requests, outcomes)) }
+    // Every rename has answered: the host flushes the folders and closes the
+    // journal while the page brings its list and history up to date. A file
+    // left under a temporary name keeps the journal, to be offered at the next start.
+    const ended = journalEnd(leftParked(outcomes)).catch((error) =>
+      console.error('journal_end:', error),
+    )
+    // The call leaves with the end of this turn, not after the work below.
+    await afterQueuedTasks()
     try {
+      const result = { outcomes, moved: await finishDrawing(movedRecordSteps(requests, outcomes)) }
       await fileStore.updateFiles(result.moved)
       record(result)
+      return result
     } finally {
-      // A file left under a temporary name keeps the journal, to be offered at the next start.
-      await journalEnd(leftParked(outcomes)).catch((error) => console.error('journal_end:', error))
+      await ended
     }
-    return result
   }
 
   /**
