@@ -535,5 +535,32 @@ TEST(AnswerQueue, ReadsWhatThePageHasNotAcknowledged) {
     EXPECT_EQ(queue.read(3), "3\n");
 }
 
+// A long listing is read in pieces of whole groups, each read taking on from
+// the last one acknowledged; a group longer than a piece still goes whole.
+TEST(AnswerQueue, ReadsALongQueueInPiecesOfWholeGroups) {
+    bridge::AnswerQueue queue;
+    const QByteArray part(bridge::AnswerQueue::kReadBytes / 4, 'x');
+    for (int i = 0; i < 7; ++i) queue.add(part + "\n");
+    const QByteArray huge(bridge::AnswerQueue::kReadBytes + 5, 'y');
+    queue.add(huge + "\n");
+    std::vector<qint64> lastOfEachRead;
+    QByteArray lines;
+    qint64 acknowledged = 0;
+    for (int read = 0; read < 20; ++read) {
+        const QByteArray text = queue.read(acknowledged);
+        const qsizetype end = text.indexOf('\n');
+        const qint64 last = text.left(end).toLongLong();
+        if (last == acknowledged) break;
+        EXPECT_LE(text.size() - end - 1, bridge::AnswerQueue::kReadBytes + 6);
+        lines += text.mid(end + 1);
+        lastOfEachRead.push_back(last);
+        acknowledged = last;
+    }
+    EXPECT_EQ(lastOfEachRead, (std::vector<qint64>{3, 6, 7, 8}));
+    QByteArray expected;
+    for (int i = 0; i < 7; ++i) expected += part + "\n";
+    EXPECT_EQ(lines, expected + huge + "\n");
+}
+
 }  // namespace
 }  // namespace quorrel
