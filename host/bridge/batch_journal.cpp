@@ -69,7 +69,7 @@ std::variant<journal::FileRecord, QString, std::nullopt_t> fileIn(const QJsonVal
 // at least kNamesPerLookup each: one thread takes about a tenth of a second
 // over 100,000 names, all of it before the first rename.
 constexpr std::size_t kLookupThreads = 4;
-constexpr std::size_t kNamesPerLookup = 16384;
+constexpr std::size_t kNamesPerLookup = 4096;
 
 std::vector<journal::FileIdentity> identitiesOf(const std::string& folder,
                                                 const std::vector<const std::string*>& names) {
