@@ -62,14 +62,26 @@ export async function startPinyinInputMethod() {
     XDG_RUNTIME_DIR: home,
   }
   const children = []
+  let env = baseEnv
   const stop = async () => {
+    // Asked to leave, IBus ends its engine, which saves its learnt words first.
+    try {
+      execFileSync('ibus', ['exit'], { env, stdio: 'ignore', timeout: 5000 })
+    } catch {
+      // Not up, or gone already: the signals below end what is left.
+    }
+    const daemon = children[1]
+    if (daemon && daemon.exitCode === null && daemon.signalCode === null) {
+      await Promise.race([once(daemon, 'exit'), sleep(3000)])
+    }
     for (const child of children.reverse()) {
       if (child.exitCode !== null || child.signalCode !== null) continue
       child.kill('SIGTERM')
       await Promise.race([once(child, 'exit'), sleep(3000)])
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL')
     }
-    rmSync(home, { recursive: true, force: true })
+    // An engine that outlived the daemon may still be writing into the home for a moment.
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 })
   }
   try {
     const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
@@ -78,7 +90,7 @@ export async function startPinyinInputMethod() {
     })
     children.push(bus)
     const busAddress = await firstLine(bus, 'dbus-daemon')
-    const env = { ...baseEnv, DBUS_SESSION_BUS_ADDRESS: busAddress }
+    env = { ...baseEnv, DBUS_SESSION_BUS_ADDRESS: busAddress }
 
     // Not daemonized, so that it stays this run's child and ends with it; it ends the engine
     // and its settings when it goes. No panel: a panel that comes up after the engine is set

@@ -39,6 +39,7 @@ export function createBatchPage() {
     pass,
     recomputePreview,
     settledPreview,
+    passesStarted,
   } = usePreview({
     ruleSet,
     filters: filters.filters,
@@ -49,7 +50,7 @@ export function createBatchPage() {
   const { imports, dropZone } = commands
   const table = useFileTable({ items: preview, view, namesInView })
   const listActions = useListActions({ recomputePreview, table })
-  const execution = useExecution({ preview, rowNotes, settledPreview })
+  const execution = useExecution({ preview, rowNotes, settledPreview, passesStarted })
   const ruleFiles = useRuleFiles({
     ruleSet,
     filters: filters.filters,

@@ -679,5 +679,7 @@ export function usePreview({
     pass,
     recomputePreview,
     settledPreview,
+    /** How many passes have begun; each writes its new names into the rows it keeps. */
+    passesStarted: () => passCount,
   }
 }

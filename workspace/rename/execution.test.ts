@@ -375,6 +375,25 @@ describe('executeBatch while a preview pass is in flight', () => {
     expect(moveFile.mock.calls).toEqual([['/d/a', '/d/fresh']])
   })
 
+  it('reads the rows again when a pass begins while they are read, and renames from it', async () => {
+    const fileStore = useFileStore()
+    fileStore.addFiles([{ name: 'a', path: '/d', size: 1, lastModified: 1 }])
+    const shown = row('a', 'first', '/d')
+    const preview = shallowRef<readonly PreviewRow[]>([shown])
+    const settledPreview = async (): Promise<PassOutcome> => ({ kind: 'done', rows: preview.value })
+    // Asked before and after each reading: a pass writes its name in between the first time.
+    let asked = 0
+    const passesStarted = () => {
+      asked++
+      if (asked === 2) (shown as { newName: string }).newName = 'second'
+      return asked >= 2 ? 2 : 1
+    }
+    const { executeBatch } = useExecution({ preview, settledPreview, passesStarted })
+    await executeBatch()
+    expect(asked).toBe(4)
+    expect(moveFile.mock.calls).toEqual([['/d/a', '/d/second']])
+  })
+
   it('renames nothing when the page is left while its pass runs, and lets the run go', async () => {
     const fileStore = useFileStore()
     fileStore.addFiles([{ name: 'a', path: '/d', size: 1, lastModified: 1 }])

@@ -46,6 +46,8 @@ export interface ExecutionOptions {
   rowNotes?: Readonly<ShallowRef<RowNotes>>
   /** The outcome of the latest preview pass, once it has settled. */
   settledPreview?: () => Promise<PassOutcome>
+  /** How many preview passes have begun: a pass writes the new names into the rows. */
+  passesStarted?: () => number
 }
 
 /**
@@ -153,6 +155,34 @@ async function finishDrawing<T>(steps: Generator<void, T, void>): Promise<T> {
   return (await finishSliced(steps, WORK_SLICE_MS)) as T
 }
 
+/** The rows of a pass as execute takes them: to rename, in conflict, or lacking metadata. */
+interface SortedRows {
+  toSend: RenameRequest[]
+  /** "folder/name（reason）" of each row left alone. */
+  conflicting: string[]
+  lacking: string[]
+}
+
+/** Sorts the changed rows by their notes, pausing (yielding) every 4096 rows. */
+function* rowSortingSteps(
+  rows: readonly PreviewRow[],
+  notes: RowNotes | undefined,
+): Generator<void, SortedRows, void> {
+  const sorted: SortedRows = { toSend: [], conflicting: [], lacking: [] }
+  for (let i = 0; i < rows.length; i++) {
+    if (i % 4096 === 4095) yield
+    const row = rows[i] as PreviewRow
+    const note = notes?.get(row)
+    // A file that lacks metadata keeps its name, and is counted apart.
+    if (note?.kind === 'missing') sorted.lacking.push(`${row.path}/${row.name}（${note.reason}）`)
+    else if (!isChanged(row)) continue
+    else if (note?.kind === 'conflict') {
+      sorted.conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
+    } else sorted.toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
+  }
+  return sorted
+}
+
 /** Whether a file of the batch was left under a temporary name. */
 const leftParked = (outcomes: readonly RenameOutcome[]) =>
   outcomes.some((outcome) => outcome.kind === 'parked')
@@ -175,7 +205,12 @@ interface Replay {
   settle: (replayed: RenameOperation, remaining: RenameOperation) => void
 }
 
-export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOptions) {
+export function useExecution({
+  preview,
+  rowNotes,
+  settledPreview,
+  passesStarted,
+}: ExecutionOptions) {
   const fileStore = useFileStore()
   const historyStore = useHistoryStore()
   const panel = useProgress()
@@ -264,29 +299,32 @@ export function useExecution({ preview, rowNotes, settledPreview }: ExecutionOpt
    * the new names of the rows it keeps.
    */
   async function requestsToSend(): Promise<{ requests: RenameRequest[]; lacking: number } | null> {
-    // Never rename from a pass that has not finished: wait for it, visibly.
-    panel.waitForPreview(true)
-    let outcome: PassOutcome | undefined
-    try {
-      outcome = await settledPreview?.()
-    } finally {
-      panel.waitForPreview(false)
+    for (;;) {
+      // Never rename from a pass that has not finished: wait for it, visibly.
+      panel.waitForPreview(true)
+      let outcome: PassOutcome | undefined
+      try {
+        outcome = await settledPreview?.()
+      } finally {
+        panel.waitForPreview(false)
+      }
+      // The page was left while its pass ran: its rows are not what the user last saw.
+      if (outcome?.kind === 'left') return null
+      const started = passesStarted?.()
+      const sorting = rowSortingSteps(preview.value, rowNotes?.value)
+      // Without word of the passes, the rows are read in one go.
+      const rows = passesStarted ? await finishDrawing(sorting) : runToEnd(sorting)
+      // A pass that began while the rows were read writes its names into them:
+      // read them again, from that pass, once it has settled.
+      if (started === passesStarted?.()) return confirmedRequests(rows)
     }
-    // The page was left while its pass ran: its rows are not what the user last saw.
-    if (outcome?.kind === 'left') return null
-    const notes = rowNotes?.value
-    const toSend: RenameRequest[] = []
-    const conflicting: string[] = []
-    const lacking: string[] = []
-    for (const row of preview.value) {
-      const note = notes?.get(row)
-      // A file that lacks metadata keeps its name, and is counted apart.
-      if (note?.kind === 'missing') lacking.push(`${row.path}/${row.name}（${note.reason}）`)
-      else if (!isChanged(row)) continue
-      else if (note?.kind === 'conflict') {
-        conflicting.push(`${row.path}/${row.name}（${note.reason}）`)
-      } else toSend.push({ path: row.path, oldName: row.name, newName: row.newName })
-    }
+  }
+
+  async function confirmedRequests({
+    toSend,
+    conflicting,
+    lacking,
+  }: SortedRows): Promise<{ requests: RenameRequest[]; lacking: number } | null> {
     if (toSend.length + conflicting.length + lacking.length === 0) {
       toast.warning('没有可重命名的文件')
       return null
