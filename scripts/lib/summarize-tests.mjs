@@ -36,11 +36,28 @@ function vitest(text) {
   }
 }
 
+/**
+ * A top-level suite that failed while none of its tests did: one of its hooks
+ * (a `before` or an `after`) failed, which the runner's own counts leave out.
+ */
+function failedHooks(text) {
+  let failedInside = false
+  let failed = 0
+  for (const line of text.split('\n')) {
+    if (/^\s+not ok /.test(line)) failedInside = true
+    else if (/^not ok /.test(line)) {
+      if (!failedInside) failed++
+      failedInside = false
+    } else if (/^ok /.test(line)) failedInside = false
+  }
+  return failed
+}
+
 function tap(text) {
   const count = (label) => Number(text.match(new RegExp(`^# ${label} (\\d+)$`, 'm'))?.[1] ?? 0)
   return {
     passed: count('pass'),
-    failed: count('fail') + count('cancelled'),
+    failed: count('fail') + count('cancelled') + failedHooks(text),
     skipped: count('skipped'),
   }
 }
