@@ -255,6 +255,7 @@ async function measure(count) {
     )
     r.importMs = imported.ms
     r.importGapMs = imported.longestGapMs
+    r.importGapEndMs = imported.longestGapEndMs
     await sleep(1500)
     r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
     await sleep(1500)
@@ -322,7 +323,10 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   console.log(`\n${count} files in one folder`)
   console.log(`  load: ${execSync('uptime').toString().trim()}`)
   line('import, click → toast', r.importMs, 'find -printf', r.findMs)
-  console.log(`  longest frame gap during import ${ms(r.importGapMs)}`)
+  console.log(
+    `  longest frame gap during import ${ms(r.importGapMs)}` +
+      ` (ending ${ms(r.importGapEndMs).trim()} after the click)`,
+  )
   line('keystroke → table (median of 5)', r.keystrokeMs, 'rename -n', r.renameDryRunMs)
   if (!r.large) {
     line('  the same, dated template', r.templateKeystrokeMs, 'rename -n, dated', r.datedDryRunMs)
