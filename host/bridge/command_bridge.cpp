@@ -17,7 +17,6 @@
 #include "../metadata/reader_processes.h"
 #include "../rules/rule_file.h"
 #include "../rules/rule_file_access.h"
-#include "answer_queue.h"
 #include "batch_journal.h"
 #include "metadata_command.h"
 #include "path_text.h"
@@ -256,24 +255,6 @@ void appendLine(QByteArray& lines, std::int64_t id, std::string_view flag, std::
 void appendAnswer(QByteArray& lines, std::int64_t id, const Reply& reply) {
     for (const std::string& part : reply.parts) appendLine(lines, id, " + ", part);
     appendLine(lines, id, reply.ok ? " 1 " : " 0 ", reply.json);
-}
-
-// The answer's lines in groups of whole lines of about AnswerQueue::kReadBytes,
-// for an answer in parts: a listing of a million files is 130 MB, which the
-// window's thread would otherwise copy in one go.
-void groupLines(std::int64_t id, Reply& reply) {
-    if (reply.parts.empty()) return;
-    QByteArray group;
-    const auto add = [&](std::string_view flag, const std::string& json) {
-        if (!group.isEmpty() && group.size() + qsizetype(json.size()) > AnswerQueue::kReadBytes) {
-            reply.lineGroups.push_back(std::exchange(group, {}));
-        }
-        appendLine(group, id, flag, json);
-    };
-    for (const std::string& part : reply.parts) add(" + ", part);
-    add(reply.ok ? " 1 " : " 0 ", reply.json);
-    reply.lineGroups.push_back(std::move(group));
-    reply.parts.clear();
 }
 
 // The page numbers its calls with whole numbers; anything else cannot be answered.
@@ -557,11 +538,7 @@ void Dispatcher::startOwnTask(std::int64_t id, const Command& command, Arguments
             });
     watcher->setFuture(
         QtConcurrent::run([handler = command.reportingHandler, arguments = std::move(arguments),
-                           progress, id, delivery = command.delivery] {
-            Reply reply = handler(arguments, *progress);
-            if (reply.ok && delivery == Delivery::PageScheme) groupLines(id, reply);
-            return reply;
-        }));
+                           progress] { return handler(arguments, *progress); }));
     ticker->start(kProgressInterval);
 }
 
@@ -601,27 +578,18 @@ void Dispatcher::startJournalCall(std::int64_t id, const Command& command, QJson
 void Dispatcher::deliver(const std::vector<Answer>& answers) {
     QJsonArray list;
     QByteArray lines;
-    // Lines made in groups already go as their own groups, in their place among the others.
-    std::vector<QByteArray> groups;
     for (const Answer& answer : answers) {
         switch (answer.delivery) {
             case Delivery::Message:
                 list.append(QJsonArray{double(answer.id), answer.reply.ok, answer.reply.value});
                 break;
             case Delivery::PageScheme:
-                if (answer.reply.lineGroups.empty()) {
-                    appendAnswer(lines, answer.id, answer.reply);
-                    break;
-                }
-                if (!lines.isEmpty()) groups.push_back(std::exchange(lines, {}));
-                for (const QByteArray& group : answer.reply.lineGroups) groups.push_back(group);
+                appendAnswer(lines, answer.id, answer.reply);
                 break;
         }
     }
-    if (!lines.isEmpty()) groups.push_back(std::move(lines));
-    if (list.isEmpty() && groups.empty()) return;
-    emit this->answered(list, groups.empty() ? QByteArray() : groups.front());
-    for (std::size_t i = 1; i < groups.size(); ++i) emit this->answered({}, groups[i]);
+    if (list.isEmpty() && lines.isEmpty()) return;
+    emit this->answered(list, lines);
 }
 
 }  // namespace quorrel::bridge

@@ -73,9 +73,6 @@ struct Reply {
     std::string json;
     QJsonValue value;
     std::vector<std::string> parts = {};
-    // The page-scheme lines of a long answer, made off the window's thread in
-    // groups the page reads one by one (see AnswerQueue); empty for the others.
-    std::vector<QByteArray> lineGroups = {};
 };
 
 struct Command {
