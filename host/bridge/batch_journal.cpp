@@ -23,8 +23,9 @@ Reply failureReply(const std::string& error) {
     return {false, {}, QJsonValue(textOfBytes(error))};
 }
 
-QString invalidArgs(const QString& key, const QString& reason) {
-    return QStringLiteral("invalid args `%1` for command `journal_begin`: %2").arg(key, reason);
+QString invalidArgs(const QString& key, const QString& reason,
+                    const QString& command = QStringLiteral("journal_begin")) {
+    return QStringLiteral("invalid args `%1` for command `%2`: %3").arg(key, command, reason);
 }
 
 std::optional<journal::BatchKind> kindNamed(const QString& name) {
@@ -221,11 +222,7 @@ Reply BatchJournal::addPlanPart(const QJsonObject& args) {
     const QString batch = args.value("batch").toString();
     const QJsonValue files = args.value("files");
     const auto refused = [](const QString& key, const QString& reason) {
-        return Reply{
-            false,
-            {},
-            QJsonValue(QStringLiteral("invalid args `%1` for command `journal_plan_part`: %2")
-                           .arg(key, reason))};
+        return Reply{false, {}, QJsonValue(invalidArgs(key, reason, "journal_plan_part"))};
     };
     if (batch.isEmpty()) return refused("batch", "expected the name of the batch");
     if (!files.isArray()) return refused("files", "expected an array");

@@ -235,11 +235,12 @@ export type BatchKind = 'execute' | 'undo' | 'redo'
  */
 export async function journalBegin(kind: BatchKind, plan: JournalPlan): Promise<null> {
   const { files, ...rest } = plan
-  const messages = journalMessages(files, { kind, ...rest }, freshBatchName())
+  let answer: null = null
   // One at a time: the host takes each part before the next is written out.
-  for (const { command, args } of messages.slice(0, -1)) await invoke<null>(command, args)
-  const { command, args } = messages[messages.length - 1] as (typeof messages)[number]
-  return invoke<null>(command, args)
+  for (const { command, args } of journalMessages(files, { kind, ...rest }, freshBatchName())) {
+    answer = await invoke<null>(command, args)
+  }
+  return answer
 }
 
 /**

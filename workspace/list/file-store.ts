@@ -9,7 +9,7 @@ import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
 import type { FileEntry, RenameRecord } from '../types'
 import { folderKey, hostPathStyle, locate, type PathStyle } from '../paths/path-style'
-import { finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
+import { finishSliced, pausesAfter, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
 import type { IgnoresCase } from '../paths/locations'
 
 // An entry frozen already cannot change under the list: it is taken as it is.
@@ -54,12 +54,9 @@ class EntryFinder {
   }
 }
 
-/** How many entries or records the update looks at between two of its pauses. */
-const ITEMS_PER_STEP = 4096
-
 /**
  * The list `files` with the first entry at each record's old name moved to
- * its new name, pausing (yielding) every ITEMS_PER_STEP entries or records.
+ * its new name, pausing (yielding) every ITEMS_PER_PAUSE entries or records.
  * The entries are all found before any moves, so a batch that swaps two
  * names moves each file once.
  */
@@ -68,22 +65,21 @@ function* updatedListSteps(
   records: readonly RenameRecord[],
   style: PathStyle,
 ): Generator<void, FileEntry[], void> {
-  const due = (i: number) => i % ITEMS_PER_STEP === ITEMS_PER_STEP - 1
   const next = files.slice()
   const finder = new EntryFinder(next)
   for (let i = 0; i < next.length; i++) {
     finder.add(i)
-    if (due(i)) yield
+    if (pausesAfter(i)) yield
   }
   const found: (number | undefined)[] = []
   for (let i = 0; i < records.length; i++) {
     const record = records[i] as RenameRecord
     const from = locate(record.path, record.oldName, style)
     found.push(finder.take(from.path, from.name))
-    if (due(i)) yield
+    if (pausesAfter(i)) yield
   }
   for (let i = 0; i < records.length; i++) {
-    if (due(i)) yield
+    if (pausesAfter(i)) yield
     const index = found[i]
     if (index === undefined) continue
     const record = records[i] as RenameRecord

@@ -4,6 +4,12 @@
 /** How long a slice of such work runs before the page gets a turn. */
 export const WORK_SLICE_MS = 30
 
+/** How many items a search that pauses (a generator) looks at between two of its pauses. */
+export const ITEMS_PER_PAUSE = 4096
+
+/** Whether such a search pauses after item `i`. */
+export const pausesAfter = (i: number): boolean => i % ITEMS_PER_PAUSE === ITEMS_PER_PAUSE - 1
+
 /** Lets the page draw and handle input and timers, then resumes. */
 export const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
 

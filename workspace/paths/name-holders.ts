@@ -6,7 +6,7 @@
 
 import { Locations, type IgnoresCase } from './locations'
 import { folderKey, foldCase, type PathStyle } from './path-style'
-import { runToEnd } from '../page/sliced-work'
+import { pausesAfter, runToEnd } from '../page/sliced-work'
 
 /** A file of the batch: `oldName` in the folder `path` is to be called `newName`. */
 export interface NameMove {
@@ -17,9 +17,6 @@ export interface NameMove {
 
 /** No move of the batch holds the name. */
 export const NO_HOLDER = -1
-
-/** How many moves the search looks at between two of its pauses. */
-const MOVES_PER_STEP = 4096
 
 /**
  * For each move, the index of the move whose file holds the name it wants,
@@ -37,7 +34,7 @@ export function findNameHolders(
 
 /**
  * The search of findNameHolders, pausing (yielding) after every
- * MOVES_PER_STEP moves of each of its passes, so that a caller may let the
+ * ITEMS_PER_PAUSE moves of each of its passes, so that a caller may let the
  * page draw in between. The moves must not change until it has ended.
  */
 export function* nameHolderSteps(
@@ -53,13 +50,13 @@ export function* nameHolderSteps(
   for (let i = moves.length - 1; i >= 0; i--) {
     const move = moves[i] as NameMove
     byOldName.set(move.path, move.oldName, i)
-    if (i % MOVES_PER_STEP === 0) yield
+    if (pausesAfter(i)) yield
   }
   for (let i = 0; i < moves.length; i++) {
     const move = moves[i] as NameMove
     const holder = byOldName.get(move.path, move.newName)
     if (holder !== undefined && holder !== i) holders[i] = holder
-    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
+    if (pausesAfter(i)) yield
   }
   return holders
 }
@@ -98,12 +95,12 @@ function* anyNewNameMayBeAnOldName(
   const oldNames = new Set<string>()
   for (let i = 0; i < moves.length; i++) {
     oldNames.add(key((moves[i] as NameMove).oldName))
-    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
+    if (pausesAfter(i)) yield
   }
   for (let i = 0; i < moves.length; i++) {
     const name = (moves[i] as NameMove).newName
     if (oldNames.has(key(name)) || name.includes('/') || name.includes('\\')) return true
-    if (i % MOVES_PER_STEP === MOVES_PER_STEP - 1) yield
+    if (pausesAfter(i)) yield
   }
   return false
 }

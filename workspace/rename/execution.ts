@@ -34,7 +34,13 @@ import {
 import { boundedLines, failureLines } from './rename-report'
 import { confirmWarning, toast } from '../page/toast'
 import { useRunGuard } from '../page/run-guard'
-import { afterQueuedTasks, finishSliced, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
+import {
+  afterQueuedTasks,
+  finishSliced,
+  pausesAfter,
+  runToEnd,
+  WORK_SLICE_MS,
+} from '../page/sliced-work'
 import { useProgress } from './use-progress'
 import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
 
@@ -68,7 +74,7 @@ function randomTemporaryName(): string {
 
 /**
  * Where the file of each request is now, for the requests whose file moved;
- * pausing (yielding) every 4096 requests.
+ * pausing (yielding) every ITEMS_PER_PAUSE requests.
  */
 function* movedRecordSteps(
   requests: readonly RenameRequest[],
@@ -81,7 +87,7 @@ function* movedRecordSteps(
     // Frozen here, so that the history keeps them as they are instead of copying.
     if (name !== request.oldName)
       moved.push(Object.freeze({ path: request.path, oldName: request.oldName, newName: name }))
-    if (i % 4096 === 4095) yield
+    if (pausesAfter(i)) yield
   }
   return moved
 }
@@ -100,16 +106,12 @@ export function journalPlan(
   return runToEnd(journalPlanSteps(requests, plan, parkedAs))
 }
 
-/** How many requests or steps journalPlanSteps looks at between two of its pauses. */
-const ITEMS_PER_STEP = 4096
-
-/** journalPlan, pausing (yielding) every ITEMS_PER_STEP requests or steps of each pass. */
+/** journalPlan, pausing (yielding) every ITEMS_PER_PAUSE requests or steps of each pass. */
 function* journalPlanSteps(
   requests: readonly RenameRequest[],
   plan: RenamePlan,
   parkedAs: (request: number) => string,
 ): Generator<void, JournalPlan, void> {
-  const due = (i: number) => i % ITEMS_PER_STEP === ITEMS_PER_STEP - 1
   const folders: string[] = []
   const folderIndex = new Map<string, number>()
   const files: JournalFile[] = []
@@ -121,13 +123,13 @@ function* journalPlanSteps(
       folderIndex.set(path, folder)
     }
     files.push([folder, oldName, folder, newName, ''])
-    if (due(i)) yield
+    if (pausesAfter(i)) yield
   }
   const waiting = new Map<number, number[]>()
   const order: number[] = []
   for (let index = 0; index < plan.length; index++) {
     const step = plan[index] as PlanStep
-    if (due(index)) yield
+    if (pausesAfter(index)) yield
     if (step.kind === 'park') (files[step.request] as JournalFile)[4] = parkedAs(step.request)
     if (step.after === null) {
       order.push(index)
@@ -140,12 +142,12 @@ function* journalPlanSteps(
   // Steps that wait for nothing first, then each step after the one it waits for.
   for (let next = 0; next < order.length; next++) {
     for (const after of waiting.get(order[next] as number) ?? []) order.push(after)
-    if (due(next)) yield
+    if (pausesAfter(next)) yield
   }
   const requestOrder: number[] = []
   for (let i = 0; i < order.length; i++) {
     requestOrder.push((plan[order[i] as number] as PlanStep).request)
-    if (due(i)) yield
+    if (pausesAfter(i)) yield
   }
   return { folders, files, order: requestOrder }
 }
@@ -163,14 +165,14 @@ interface SortedRows {
   lacking: string[]
 }
 
-/** Sorts the changed rows by their notes, pausing (yielding) every 4096 rows. */
+/** Sorts the changed rows by their notes, pausing (yielding) every ITEMS_PER_PAUSE rows. */
 function* rowSortingSteps(
   rows: readonly PreviewRow[],
   notes: RowNotes | undefined,
 ): Generator<void, SortedRows, void> {
   const sorted: SortedRows = { toSend: [], conflicting: [], lacking: [] }
   for (let i = 0; i < rows.length; i++) {
-    if (i % 4096 === 4095) yield
+    if (pausesAfter(i)) yield
     const row = rows[i] as PreviewRow
     const note = notes?.get(row)
     // A file that lacks metadata keeps its name, and is counted apart.

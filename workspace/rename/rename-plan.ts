@@ -10,7 +10,7 @@
 
 import type { IgnoresCase } from '../paths/locations'
 import { nameHolderSteps, NO_HOLDER } from '../paths/name-holders'
-import { runToEnd } from '../page/sliced-work'
+import { pausesAfter, runToEnd } from '../page/sliced-work'
 import { reduceSlashRuns, type PathStyle } from '../paths/path-style'
 import type { RenameRecord } from '../types'
 
@@ -28,9 +28,6 @@ export type PlanStep =
 /** Steps that each wait for at most one other step (`after`, an index into the list). */
 export type RenamePlan = readonly PlanStep[]
 
-/** How many requests planning looks at between two of its pauses. */
-const REQUESTS_PER_STEP = 4096
-
 /**
  * Plans the requests. Request i waits for request j when i's new name is j's
  * current name; each such wait becomes an `after` between their steps.
@@ -44,7 +41,7 @@ export function planRenames(
 }
 
 /**
- * The planning of planRenames, pausing (yielding) every REQUESTS_PER_STEP
+ * The planning of planRenames, pausing (yielding) every ITEMS_PER_PAUSE
  * requests, so that a batch of a million lets the page draw while it is
  * planned. The requests must not change until it has ended.
  */
@@ -60,7 +57,7 @@ export function* planningSteps(
   if (!waitsFor.some((holder) => holder !== NO_HOLDER)) {
     for (let request = 0; request < count; request++) {
       steps.push({ kind: 'rename', request, after: null })
-      if (request % REQUESTS_PER_STEP === REQUESTS_PER_STEP - 1) yield
+      if (pausesAfter(request)) yield
     }
     return steps
   }
@@ -77,7 +74,7 @@ export function* planningSteps(
     const holder = waitsFor[request] as number
     const after = holder === NO_HOLDER ? null : (frees[holder] as number)
     steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
-    if (request % REQUESTS_PER_STEP === REQUESTS_PER_STEP - 1) yield
+    if (pausesAfter(request)) yield
   }
   return steps
 }
