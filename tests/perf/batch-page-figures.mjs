@@ -145,21 +145,31 @@ async function clickToToast(page, buttonText, toastText, label, { frameGaps = fa
 }
 
 /**
- * In the page: keeps the longest gap between two frames until `__frameGaps.stop()`, and how
- * many different counts of processed files the progress panel showed in those frames.
+ * In the page: keeps the gaps between two frames until `__frameGaps.stop()`, the
+ * page's own long tasks (50 ms and more) meanwhile, and how many different
+ * counts of processed files the progress panel showed in those frames. A gap
+ * that the page's long tasks do not fill was spent elsewhere: in the host's
+ * window thread, which paints every frame under Xvfb.
  */
 function watchFrameGaps() {
-  let longest = 0
-  let longestEnd = 0
   const start = performance.now()
   let last = start
   let running = true
+  const gaps = []
+  const longTasks = []
+  const observer =
+    typeof PerformanceObserver === 'function' &&
+    PerformanceObserver.supportedEntryTypes?.includes('longtask')
+      ? new PerformanceObserver((list) => {
+          for (const task of list.getEntries()) {
+            longTasks.push([task.startTime, task.startTime + task.duration])
+          }
+        })
+      : null
+  observer?.observe({ type: 'longtask' })
   const progressShown = new Set()
   const onFrame = (now) => {
-    if (now - last > longest) {
-      longest = now - last
-      longestEnd = now
-    }
+    if (now - last > 34) gaps.push([last, now])
     last = now
     const processed = document
       .querySelector('.progress-section')
@@ -171,15 +181,40 @@ function watchFrameGaps() {
   window.__frameGaps = {
     stop: () => {
       running = false
+      gaps.push([last, performance.now()])
+      if (observer)
+        for (const task of observer.takeRecords()) {
+          longTasks.push([task.startTime, task.startTime + task.duration])
+        }
+      observer?.disconnect()
+      const busy = ([from, to]) =>
+        longTasks.reduce((sum, [s, e]) => sum + Math.max(0, Math.min(e, to) - Math.max(s, from)), 0)
+      const longest = gaps
+        .sort((a, b) => b[1] - b[0] - (a[1] - a[0]))
+        .slice(0, 3)
+        .map((gap) => ({ ms: gap[1] - gap[0], endMs: gap[1] - start, pageBusyMs: busy(gap) }))
       return {
-        longestGapMs: Math.max(longest, performance.now() - last),
+        longestGapMs: longest[0]?.ms ?? 0,
         // Where that gap ended, from the start of the watch.
-        longestGapEndMs: longestEnd - start,
+        longestGapEndMs: longest[0]?.endMs ?? 0,
+        longestGaps: longest,
+        gapsOver100: gaps.filter(([from, to]) => to - from > 100).length,
+        longTasksObserved: observer !== null,
         progressSteps: progressShown.size,
       }
     },
   }
 }
+
+/** "117 ms ending 3696 ms after the click (the page busy 109 ms), …" of the longest gaps. */
+const gapsText = (run) =>
+  run.longestGaps
+    .map(
+      (gap) =>
+        `${Math.round(gap.ms)} ms ending ${Math.round(gap.endMs)} ms` +
+        (run.longTasksObserved ? ` (page busy ${Math.round(gap.pageBusyMs)} ms)` : ''),
+    )
+    .join(', ') + `; ${run.gapsOver100} over 100 ms`
 
 async function enableDatedTemplate(page) {
   await toggleRule(page, '全新命名')
@@ -254,8 +289,7 @@ async function measure(count) {
       { frameGaps: true },
     )
     r.importMs = imported.ms
-    r.importGapMs = imported.longestGapMs
-    r.importGapEndMs = imported.longestGapEndMs
+    r.importGaps = imported
     await sleep(1500)
     r.findMs = median([1, 2, 3].map(() => timeCommand(listWithFind(folder), folder)))
     await sleep(1500)
@@ -323,10 +357,7 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
   console.log(`\n${count} files in one folder`)
   console.log(`  load: ${execSync('uptime').toString().trim()}`)
   line('import, click → toast', r.importMs, 'find -printf', r.findMs)
-  console.log(
-    `  longest frame gap during import ${ms(r.importGapMs)}` +
-      ` (ending ${ms(r.importGapEndMs).trim()} after the click)`,
-  )
+  console.log(`  import: longest frame gaps ${gapsText(r.importGaps)}`)
   line('keystroke → table (median of 5)', r.keystrokeMs, 'rename -n', r.renameDryRunMs)
   if (!r.large) {
     line('  the same, dated template', r.templateKeystrokeMs, 'rename -n, dated', r.datedDryRunMs)
@@ -339,11 +370,8 @@ for (const count of counts.length > 0 ? counts : [10000, 100000]) {
     ['execute', r.execute],
     ['undo', r.undo],
   ]) {
-    console.log(
-      `  ${label}: longest frame gap ${ms(run.longestGapMs).trim()}` +
-        ` (ending ${ms(run.longestGapEndMs).trim()} after the click),` +
-        ` ${run.progressSteps} different counts of processed files shown`,
-    )
+    console.log(`  ${label}: longest frame gaps ${gapsText(run)}`)
+    console.log(`    ${run.progressSteps} different counts of processed files shown`)
   }
   console.log(`  on disk: ${r.renamedOnDisk} renamed, ${r.leftRenamed} left after undo`)
   console.log(`  memory idle:   ${mib(r.idleMemory)}`)
