@@ -11,6 +11,7 @@ import type { FileEntry, RenameRecord } from '../types'
 import { folderKey, hostPathStyle, locate, type PathStyle } from '../paths/path-style'
 import { finishSliced, pausesAfter, runToEnd, WORK_SLICE_MS } from '../page/sliced-work'
 import type { IgnoresCase } from '../paths/locations'
+import { LargeMap } from '../paths/large-maps'
 
 // An entry frozen already cannot change under the list: it is taken as it is.
 const freezeEntry = (entry: FileEntry): FileEntry =>
@@ -22,7 +23,7 @@ const freezeEntry = (entry: FileEntry): FileEntry =>
  * by folder among the few of that name.
  */
 class EntryFinder {
-  private readonly positions = new Map<string, number | number[]>()
+  private readonly positions = new LargeMap<number | number[]>()
   // Marked rather than deleted from the map: deleting costs as much as finding.
   private readonly taken: Uint8Array
 
@@ -113,9 +114,11 @@ export const useFileStore = defineStore('file', () => {
 
   /** Appends the entries, in order. */
   function addFiles(entries: readonly FileEntry[]): void {
-    const next = files.value.slice()
-    // One at a time: a spread of a huge list into a call overflows the stack.
-    for (const entry of entries) next.push(freezeEntry(entry))
+    // Joined in one copy (a push per entry costs a million files some 40 ms).
+    const next = files.value.concat(entries)
+    for (let i = files.value.length; i < next.length; i++) {
+      next[i] = freezeEntry(next[i] as FileEntry)
+    }
     setFiles(next)
   }
 

@@ -29,6 +29,7 @@ import { fileKey } from '../paths/path-style'
 import { hostPathStyle, splitFullPath } from '../paths/path-style'
 import { guardFlag, runGuarded } from '../page/guarded-command'
 import { forEachSliced } from '../page/sliced-work'
+import { LargeSet } from '../paths/large-maps'
 import { useRunGuard } from '../page/run-guard'
 
 export const IMPORT_LOCK_RELEASE_MS = 1000
@@ -69,13 +70,15 @@ class ImportBatch {
   found = 0
   skipped = 0
   failed = 0
-  private readonly known: Set<string>
+  private readonly known = new LargeSet()
   /** The folder of the last file taken from a listing, whose files come folder by folder. */
   private folder = ''
 
-  /** The keys are those of the list when the import starts. */
-  constructor(listed: readonly FileEntry[]) {
-    this.known = new Set(listed.map((entry) => fileKey(entry)))
+  /** A batch that knows the keys of the list when the import starts, read in slices. */
+  static async startingFrom(listed: readonly FileEntry[]): Promise<ImportBatch> {
+    const batch = new ImportBatch()
+    await forEachSliced(listed, (entry) => batch.known.add(fileKey(entry)))
+    return batch
   }
 
   /** Counts a file found; true when it is new to the list and to this import. */
@@ -91,10 +94,13 @@ class ImportBatch {
   }
 
   /** Leaves out the kept files that another import has listed meanwhile. */
-  dropListedSince(listed: readonly FileEntry[]): void {
-    const listedKeys = new Set(listed.map((entry) => fileKey(entry)))
+  async dropListedSince(listed: readonly FileEntry[]): Promise<void> {
+    const listedKeys = new LargeSet()
+    await forEachSliced(listed, (entry) => listedKeys.add(fileKey(entry)))
     let kept = 0
-    for (const entry of this.kept) if (!listedKeys.has(fileKey(entry))) this.kept[kept++] = entry
+    await forEachSliced(this.kept, (entry) => {
+      if (!listedKeys.has(fileKey(entry))) this.kept[kept++] = entry
+    })
     this.skipped += this.kept.length - kept
     // Cut in place: a spread of a huge list into a call overflows the stack.
     this.kept.length = kept
@@ -234,7 +240,7 @@ export function useImports() {
     texts: ImportTexts,
   ): Promise<void> {
     const revisionAtStart = fileStore.revision
-    const batch = new ImportBatch(fileStore.files)
+    const batch = await ImportBatch.startingFrom(fileStore.files)
     followListings()
     reading.count = 0
     const showReading = setTimeout(() => (reading.shown = true), READING_SHOWN_AFTER_MS)
@@ -253,7 +259,7 @@ export function useImports() {
       clearTimeout(showReading)
       reading.shown = false
     }
-    if (fileStore.revision !== revisionAtStart) batch.dropListedSince(fileStore.files)
+    if (fileStore.revision !== revisionAtStart) await batch.dropListedSince(fileStore.files)
     fileStore.markCaseless(batch.caseless)
 
     if (batch.unreadable.length > 0) {

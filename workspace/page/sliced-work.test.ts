@@ -50,6 +50,21 @@ describe('finishSliced', () => {
   })
 })
 
+describe('searches run one after another in a turn', () => {
+  it('share one slice: the second takes only what the first left', async () => {
+    movingClock(5)
+    const first = { steps: 0 }
+    expect(finishSliced(counting(4, first), 50)).toBe('done')
+    const second = { steps: 0 }
+    const answer = finishSliced(counting(100, second), 50)
+    expect(answer).toBeInstanceOf(Promise)
+    // The first's slice began at 5 ms; the second stops once the clock passes 55 ms
+    // (alone, it would have gone on to 11 steps, past 80 ms).
+    expect(second.steps).toBe(6)
+    expect(await answer).toBe('done')
+  })
+})
+
 describe('forEachSliced', () => {
   it('visits every item once, in order, across its turns', async () => {
     movingClock(20)

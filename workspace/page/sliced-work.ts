@@ -10,6 +10,35 @@ export const ITEMS_PER_PAUSE = 4096
 /** Whether such a search pauses after item `i`. */
 export const pausesAfter = (i: number): boolean => i % ITEMS_PER_PAUSE === ITEMS_PER_PAUSE - 1
 
+/**
+ * The slices of this file share one budget per turn of the page's loop: two
+ * searches that run one after the other in a turn (the file list's update,
+ * then the history's) take WORK_SLICE_MS together, not each its own. A search
+ * that starts within TURN_GAP_MS of the last look at the clock by another
+ * takes the rest of that one's slice; one that starts later, or resumes after
+ * yielding, starts a slice of its own.
+ */
+const TURN_GAP_MS = 8
+let turnStart = 0
+let lastLook = -Infinity
+
+/** The start of the slice that work starting at `now` belongs to. */
+function sliceStartFor(now: number): number {
+  if (now - lastLook > TURN_GAP_MS || now < lastLook) turnStart = now
+  lastLook = now
+  return turnStart
+}
+
+/** The clock, read by sliced work (and noted as its last look). */
+function look(): number {
+  return (lastLook = performance.now())
+}
+
+/** A slice that starts now, after a yield. */
+function freshSlice(): number {
+  return (turnStart = look())
+}
+
 /** Lets the page draw and handle input and timers, then resumes. */
 export const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
 
@@ -48,13 +77,13 @@ export async function runSliced(
   { stillWanted = () => true, onProgress = () => {} }: SliceControl = {},
   sliceMs = WORK_SLICE_MS,
 ): Promise<boolean> {
-  let sliceStart = performance.now()
-  let lastCheck = sliceStart
+  let lastCheck = performance.now()
+  let sliceStart = sliceStartFor(lastCheck)
   let stride = 1
   let countdown = 1
   for (let i = 0; i < count; i++) {
     if (--countdown === 0) {
-      const now = performance.now()
+      const now = look()
       stride = now - lastCheck < 0.5 ? Math.min(stride * 2, 256) : Math.max(stride >> 1, 1)
       countdown = stride
       lastCheck = now
@@ -62,7 +91,7 @@ export async function runSliced(
         onProgress(i)
         await yieldToPage()
         if (!stillWanted()) return false
-        sliceStart = lastCheck = performance.now()
+        sliceStart = lastCheck = freshSlice()
       }
     }
     body(i)
@@ -97,11 +126,11 @@ export function finishSliced<T>(
   sliceMs: number,
   stillWanted: () => boolean = () => true,
 ): T | Promise<T | null> {
-  const sliceStart = performance.now()
+  const sliceStart = sliceStartFor(performance.now())
   for (;;) {
     const step = steps.next()
     if (step.done) return step.value
-    if (performance.now() - sliceStart > sliceMs) return finishLater(steps, sliceMs, stillWanted)
+    if (look() - sliceStart > sliceMs) return finishLater(steps, sliceMs, stillWanted)
   }
 }
 
@@ -113,11 +142,11 @@ async function finishLater<T>(
   for (;;) {
     await yieldToPage()
     if (!stillWanted()) return null
-    const sliceStart = performance.now()
+    const sliceStart = freshSlice()
     for (;;) {
       const step = steps.next()
       if (step.done) return step.value
-      if (performance.now() - sliceStart > sliceMs) break
+      if (look() - sliceStart > sliceMs) break
     }
   }
 }

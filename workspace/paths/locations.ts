@@ -7,18 +7,19 @@
 // Lookups come in runs of one folder (a preview lists a folder's files
 // together), so the last folder's map is kept at hand.
 
+import { LargeMap } from './large-maps'
 import { folderKey, foldCase, type PathStyle } from './path-style'
 
 /** Tells, by a folder's key, whether its file system ignores letter case. */
 export type IgnoresCase = (folderKey: string) => boolean
 
 export class Locations<T> {
-  private readonly folders = new Map<string, Map<string, T>>()
+  private readonly folders = new Map<string, LargeMap<T>>()
   private readonly folderKeys = new Map<string, string>()
   private lastPath: string | undefined
-  private lastNames: Map<string, T> | undefined
+  private lastNames: LargeMap<T> | undefined
   private lastCaseless = false
-  private readonly caselessKeys = new Set<Map<string, T>>()
+  private readonly caselessKeys = new Set<LargeMap<T>>()
 
   constructor(
     private readonly style: PathStyle,
@@ -41,15 +42,15 @@ export class Locations<T> {
   /** Sets the value at a name; answers false when the name had one already (now replaced). */
   set(path: string, name: string, value: T): boolean {
     const names = this.hasSeparator(name)
-      ? (this.deep(path, name, true) as Map<string, T>)
-      : (this.namesIn(path, true) as Map<string, T>)
+      ? (this.deep(path, name, true) as LargeMap<T>)
+      : (this.namesIn(path, true) as LargeMap<T>)
     const key = this.nameKey(names, this.hasSeparator(name) ? this.last(name) : name)
     const size = names.size
     names.set(key, value)
     return names.size > size
   }
 
-  private nameKey(names: Map<string, T>, name: string): string {
+  private nameKey(names: LargeMap<T>, name: string): string {
     return this.caselessKeys.has(names) ? foldCase(name) : name
   }
 
@@ -72,7 +73,7 @@ export class Locations<T> {
     return this.mapOf(this.folderKey(folder), create)
   }
 
-  private namesIn(path: string, create: boolean): Map<string, T> | undefined {
+  private namesIn(path: string, create: boolean): LargeMap<T> | undefined {
     if (path === this.lastPath && this.lastNames) return this.lastNames
     const names = this.mapOf(this.folderKey(path), create)
     if (names) {
@@ -83,10 +84,10 @@ export class Locations<T> {
     return names
   }
 
-  private mapOf(key: string, create: boolean): Map<string, T> | undefined {
+  private mapOf(key: string, create: boolean): LargeMap<T> | undefined {
     let names = this.folders.get(key)
     if (!names && create) {
-      this.folders.set(key, (names = new Map()))
+      this.folders.set(key, (names = new LargeMap()))
       if (this.ignoresCase(key)) this.caselessKeys.add(names)
     }
     return names

@@ -5,6 +5,7 @@
 // asks it to know which rename waits for which.
 
 import { Locations, type IgnoresCase } from './locations'
+import { LargeSet } from './large-maps'
 import { folderKey, foldCase, type PathStyle } from './path-style'
 import { pausesAfter, runToEnd } from '../page/sliced-work'
 
@@ -92,7 +93,7 @@ function* anyNewNameMayBeAnOldName(
   folded: boolean,
 ): Generator<void, boolean, void> {
   const key = folded ? foldCase : (name: string) => name
-  const oldNames = new Set<string>()
+  const oldNames = new LargeSet()
   for (let i = 0; i < moves.length; i++) {
     oldNames.add(key((moves[i] as NameMove).oldName))
     if (pausesAfter(i)) yield

@@ -42,7 +42,13 @@ import {
   WORK_SLICE_MS,
 } from '../page/sliced-work'
 import { useProgress } from './use-progress'
-import { isChanged, type PreviewRow, type RenameOperation, type RenameRecord } from '../types'
+import {
+  isChanged,
+  type FileEntry,
+  type PreviewRow,
+  type RenameOperation,
+  type RenameRecord,
+} from '../types'
 
 export { formatTimeLeft, PANEL_HIDE_DELAY_MS, TICKER_INTERVAL_MS } from './use-progress'
 
@@ -157,6 +163,16 @@ async function finishDrawing<T>(steps: Generator<void, T, void>): Promise<T> {
   return (await finishSliced(steps, WORK_SLICE_MS)) as T
 }
 
+/** `items.map(map)`, pausing (yielding) every ITEMS_PER_PAUSE items. */
+function* mappedSteps<T, U>(items: readonly T[], map: (item: T) => U): Generator<void, U[], void> {
+  const mapped = new Array<U>(items.length)
+  for (let i = 0; i < items.length; i++) {
+    mapped[i] = map(items[i] as T)
+    if (pausesAfter(i)) yield
+  }
+  return mapped
+}
+
 /** The rows of a pass as execute takes them: to rename, in conflict, or lacking metadata. */
 interface SortedRows {
   toSend: RenameRequest[]
@@ -195,6 +211,29 @@ interface BatchResult {
   moved: RenameRecord[]
 }
 
+/**
+ * The records of a replayed operation whose file arrived, and those still to
+ * replay, each written from where its file is now; pausing (yielding) every
+ * ITEMS_PER_PAUSE records.
+ */
+function* replayedRecordSteps(
+  operation: RenameOperation,
+  requests: readonly RenameRequest[],
+  outcomes: readonly RenameOutcome[],
+  remaining: Replay['remaining'],
+): Generator<void, { replayed: RenameRecord[]; left: RenameRecord[] }, void> {
+  const replayed: RenameRecord[] = []
+  const left: RenameRecord[] = []
+  for (let i = 0; i < operation.length; i++) {
+    const record = operation[i] as RenameRecord
+    const outcome = outcomes[i] as RenameOutcome
+    if (outcome.kind === 'renamed') replayed.push(record)
+    else left.push(remaining(record, endName(requests[i] as RenameRequest, outcome)))
+    if (pausesAfter(i)) yield
+  }
+  return { replayed, left }
+}
+
 /** How undo and redo replay an operation of the history, whose records run forward. */
 interface Replay {
   kind: 'undo' | 'redo'
@@ -225,12 +264,21 @@ export function useExecution({
    */
   function temporaryNames(requests: readonly RenameRequest[]) {
     let listed: Locations<true> | undefined
+    // Every listed file's place, pausing (yielding) every ITEMS_PER_PAUSE files.
+    function* listingSteps(): Generator<void, Locations<true>, void> {
+      if (listed) return listed
+      const files = fileStore.files
+      const places = new Locations<true>(hostPathStyle())
+      for (let i = 0; i < files.length; i++) {
+        const file = files[i] as FileEntry
+        places.set(file.path, file.name, true)
+        if (pausesAfter(i)) yield
+      }
+      return (listed = places)
+    }
     const first = new Map<number, string>()
     const fresh = (request: number): string => {
-      if (!listed) {
-        listed = new Locations(hostPathStyle())
-        for (const file of fileStore.files) listed.set(file.path, file.name, true)
-      }
+      listed ??= runToEnd(listingSteps())
       const { path, oldName } = requests[request] as RenameRequest
       let name = randomTemporaryName()
       while (listed.has(path, parkingName(oldName, name))) name = randomTemporaryName()
@@ -244,6 +292,8 @@ export function useExecution({
       return name
     }
     return {
+      /** Reads the list's places ahead, in slices: a batch that parks files needs them. */
+      listingSteps,
       /** Where the request parks first, relative to its folder. */
       parkedAs: (request: number) =>
         parkingName((requests[request] as RenameRequest).oldName, firstName(request)),
@@ -260,12 +310,14 @@ export function useExecution({
   async function runBatch(
     kind: BatchKind,
     requests: readonly RenameRequest[],
-    record: (result: BatchResult) => void,
+    record: (result: BatchResult) => void | Promise<void>,
   ): Promise<BatchResult> {
     const plan = await finishDrawing(
       planningSteps(requests, hostPathStyle(), fileStore.ignoresCase),
     )
     const temporary = temporaryNames(requests)
+    // Parking steps come first in a plan.
+    if (plan[0]?.kind === 'park') await finishDrawing(temporary.listingSteps())
     await journalBegin(
       kind,
       await finishDrawing(journalPlanSteps(requests, plan, temporary.parkedAs)),
@@ -287,7 +339,7 @@ export function useExecution({
     try {
       const result = { outcomes, moved: await finishDrawing(movedRecordSteps(requests, outcomes)) }
       await fileStore.updateFiles(result.moved)
-      record(result)
+      await record(result)
       return result
     } finally {
       await ended
@@ -394,17 +446,13 @@ export function useExecution({
   async function replay({ kind, texts, take, request, remaining, settle }: Replay): Promise<void> {
     const operation = take()
     if (!operation) return
-    const requests = operation.map(request)
-    panel.begin(requests.length)
+    panel.begin(operation.length)
+    const requests = await finishDrawing(mappedSteps(operation, request))
     try {
-      const { outcomes } = await runBatch(kind, requests, ({ outcomes }) => {
-        const replayed: RenameRecord[] = []
-        const left: RenameRecord[] = []
-        operation.forEach((record, index) => {
-          const outcome = outcomes[index] as RenameOutcome
-          if (outcome.kind === 'renamed') replayed.push(record)
-          else left.push(remaining(record, endName(requests[index] as RenameRequest, outcome)))
-        })
+      const { outcomes } = await runBatch(kind, requests, async ({ outcomes }) => {
+        const { replayed, left } = await finishDrawing(
+          replayedRecordSteps(operation, requests, outcomes, remaining),
+        )
         settle(replayed, left)
       })
       const failures = failureLines(requests, outcomes)
