@@ -58,7 +58,7 @@ export interface CommandBridgeOptions {
 }
 
 /** How long the page settles answers before it draws. */
-const SETTLE_SLICE_MS = 30
+const SETTLE_SLICE_MS = 20
 
 const yieldToPage = (): Promise<void> => new Promise((resume) => setTimeout(resume, 0))
 

@@ -2,7 +2,7 @@
 // between them instead of standing still until the whole list is done.
 
 /** How long a slice of such work runs before the page gets a turn. */
-export const WORK_SLICE_MS = 30
+export const WORK_SLICE_MS = 20
 
 /** How many items a search that pauses (a generator) looks at between two of its pauses. */
 export const ITEMS_PER_PAUSE = 4096

@@ -72,7 +72,7 @@ interface NameEngine {
  * How long a pass works before it lets the page draw and handle input: with a
  * collection of the page's garbage on top, still well within 100 ms.
  */
-export const PASS_SLICE_MS = 30
+export const PASS_SLICE_MS = 20
 
 /** How a pass ended. */
 export type PassOutcome =
