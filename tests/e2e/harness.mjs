@@ -23,6 +23,8 @@ function freePort() {
 }
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+/** How long a program asked to end (SIGTERM) may take before it is killed and its test fails. */
+const QUIT_WAIT_MS = 30000
 
 async function waitFor(what, probe, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs
@@ -126,8 +128,21 @@ export async function startApp({
       async close() {
         await browser.disconnect().catch(() => {})
         if (child.exitCode === null) child.kill('SIGTERM')
+        // A program that does not end is a failure of its test, not a run that never ends.
+        let timer
+        const ended = await Promise.race([
+          exited,
+          new Promise((done) => (timer = setTimeout(() => done(null), QUIT_WAIT_MS))),
+        ])
+        clearTimeout(timer)
+        if (ended === null) child.kill('SIGKILL')
         await exited
         rmSync(scratch, { recursive: true, force: true })
+        if (ended === null) {
+          throw new Error(
+            `the program did not end within ${QUIT_WAIT_MS / 1000} s of SIGTERM\n${stderr.slice(-2000)}`,
+          )
+        }
       },
     }
   } catch (error) {
