@@ -266,7 +266,6 @@ export function useExecution({
     let listed: Locations<true> | undefined
     // Every listed file's place, pausing (yielding) every ITEMS_PER_PAUSE files.
     function* listingSteps(): Generator<void, Locations<true>, void> {
-      if (listed) return listed
       const files = fileStore.files
       const places = new Locations<true>(hostPathStyle())
       for (let i = 0; i < files.length; i++) {

@@ -68,12 +68,16 @@ export function* planningSteps(
   for (let request = 0; request < count; request++) frees[request] = parked.length + request
   parked.forEach((request, step) => (frees[request] = step))
 
-  for (const request of parked) steps.push({ kind: 'park', request, after: null })
-  const isParked = new Set(parked)
+  // Marked in an array: a set of half a million parked requests is built in one go.
+  const isParked = new Uint8Array(count)
+  for (const request of parked) {
+    steps.push({ kind: 'park', request, after: null })
+    isParked[request] = 1
+  }
   for (let request = 0; request < count; request++) {
     const holder = waitsFor[request] as number
     const after = holder === NO_HOLDER ? null : (frees[holder] as number)
-    steps.push({ kind: isParked.has(request) ? 'unpark' : 'rename', request, after })
+    steps.push({ kind: isParked[request] === 1 ? 'unpark' : 'rename', request, after })
     if (pausesAfter(request)) yield
   }
   return steps
